@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# build-stack.sh [--prefix-file FILE]
+#
+# Builds the third-party stack (mbed TLS, llhttp, libssh2, libgit2) as static,
+# position-independent libraries with the project's configuration, and prints
+# the install prefix that holds it (or writes it to FILE).
+#
+# The result is cached outside the clone, in a folder named after a key made
+# of everything that decides it: the pins, the mbed TLS settings, these
+# scripts, the compiler and the flags. A second build finds it and takes no
+# time and no network. A build goes into a temporary folder that is renamed
+# into place when complete, under a lock per key, so that concurrent builds
+# neither corrupt nor duplicate an entry.
+#
+# Environment:
+#   KELVO_CACHE_DIR  the cache (default: $XDG_CACHE_HOME/kelvo-git-plugin,
+#                    else /var/cache/kelvo-git-plugin for root, else
+#                    ~/.cache/kelvo-git-plugin)
+#   CC               the C compiler (default: cc)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+log() { echo "build-stack: $*" >&2; }
+die() {
+    echo "build-stack: error: $*" >&2
+    exit 1
+}
+
+prefix_file=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --prefix-file)
+        prefix_file="$2"
+        shift 2
+        ;;
+    *) die "unknown argument: $1" ;;
+    esac
+done
+
+if [[ -n "${KELVO_CACHE_DIR:-}" ]]; then
+    cache="$KELVO_CACHE_DIR"
+elif [[ -n "${XDG_CACHE_HOME:-}" ]]; then
+    cache="$XDG_CACHE_HOME/kelvo-git-plugin"
+elif [[ "$(id -u)" -eq 0 ]]; then
+    cache="/var/cache/kelvo-git-plugin"
+else
+    cache="$HOME/.cache/kelvo-git-plugin"
+fi
+mkdir -p "$cache/stack" "$cache/locks"
+cache="$(cd "$cache" && pwd)"
+
+cc="$(command -v "${CC:-cc}")" || die "no C compiler (${CC:-cc})"
+cmake_bin="$(command -v cmake)" || die "cmake is not installed (bash scripts/install-packages.sh)"
+command -v ninja >/dev/null || die "ninja is not installed (bash scripts/install-packages.sh)"
+
+# zlib and PCRE2 come from the machine's -dev packages.
+for header in zlib.h pcre2.h; do
+    echo "#include <$header>" | "$cc" -E -DPCRE2_CODE_UNIT_WIDTH=8 -x c - >/dev/null 2>&1 ||
+        die "$header is missing (install zlib1g-dev and libpcre2-dev: bash scripts/install-packages.sh)"
+done
+
+# Debian's hardening flags, fixed here rather than asked of dpkg-buildflags,
+# whose answer depends on the folder it runs in and would split the cache.
+cflags="-O2 -g -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security"
+
+# Debian's bundle of trusted certificates, libgit2's default until the plugin
+# hands it the editor's own.
+cert_location="/etc/ssl/certs/ca-certificates.crt"
+[[ -f "$cert_location" ]] || die "$cert_location is missing (install ca-certificates)"
+
+key="$(
+    {
+        cat "$here/pins.txt" "$here/fetch-sources.sh" "$here/build-stack.sh" \
+            "$here/mbedtls/project_settings.h" "$here/mbedtls/threading_alt.h"
+        echo "$cc"
+        "$cc" --version | head -n 1
+        "$cmake_bin" --version | head -n 1
+        echo "$cflags $cert_location $(uname -m)"
+    } | sha256sum | cut -c1-20
+)"
+final="$cache/stack/$key"
+
+report() {
+    log "stack $key ready in $final"
+    if [[ -n "$prefix_file" ]]; then
+        echo "$final" >"$prefix_file"
+    else
+        echo "$final"
+    fi
+}
+
+if [[ -f "$final/stack-info.txt" ]]; then
+    report
+    exit 0
+fi
+
+exec 8>"$cache/locks/stack-$key.lock"
+flock 8
+# Another build may have finished it while this one waited.
+if [[ -f "$final/stack-info.txt" ]]; then
+    report
+    exit 0
+fi
+# What a build that died left behind; the lock says nobody is using it.
+rm -rf "$cache/stack/.tmp-$key-"*
+
+started=$SECONDS
+tmp="$(mktemp -d "$cache/stack/.tmp-$key-XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+prefix="$tmp/prefix"
+src="$tmp/src"
+build_log="$tmp/build.log"
+mkdir -p "$prefix"
+
+log "building the third-party stack $key (log: $build_log)"
+bash "$here/fetch-sources.sh" "$cache" "$src"
+
+# Runs one step with its output in the build log; a failure shows the log's end.
+step() {
+    local what="$1"
+    shift
+    echo "=== $what: $*" >>"$build_log"
+    if ! "$@" >>"$build_log" 2>&1; then
+        tail -n 60 "$build_log" >&2
+        die "$what failed"
+    fi
+}
+
+common_cmake=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER="$cc"
+    -DCMAKE_C_FLAGS="$cflags"
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    -DCMAKE_INSTALL_PREFIX="$prefix"
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DBUILD_SHARED_LIBS=OFF
+)
+
+cmake_build() {
+    local name="$1" source_dir="$2"
+    shift 2
+    local start=$SECONDS
+    step "$name: configure" "$cmake_bin" -S "$source_dir" -B "$tmp/build/$name" "${common_cmake[@]}" "$@"
+    step "$name: build" "$cmake_bin" --build "$tmp/build/$name"
+    step "$name: install" "$cmake_bin" --install "$tmp/build/$name"
+    log "$name built in $((SECONDS - start)) s"
+}
+
+# mbed TLS: the project's settings go into the mbedtls_config.h that is
+# installed, and threading_alt.h beside threading.h, so that everything built
+# against these headers agrees on them.
+cat "$here/mbedtls/project_settings.h" >>"$src/mbedtls/include/mbedtls/mbedtls_config.h"
+cp "$here/mbedtls/threading_alt.h" "$src/mbedtls/include/mbedtls/threading_alt.h"
+cmake_build mbedtls "$src/mbedtls" \
+    -DENABLE_PROGRAMS=OFF -DENABLE_TESTING=OFF -DGEN_FILES=OFF \
+    -DUSE_STATIC_MBEDTLS_LIBRARY=ON -DUSE_SHARED_MBEDTLS_LIBRARY=OFF \
+    -DMBEDTLS_FATAL_WARNINGS=OFF
+
+cmake_build llhttp "$src/nodejs/deps/llhttp" \
+    -DBUILD_STATIC_LIBS=ON
+
+cmake_build libssh2 "$src/libssh2" \
+    -DBUILD_STATIC_LIBS=ON -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DCRYPTO_BACKEND=mbedTLS \
+    -DMBEDTLS_INCLUDE_DIR="$prefix/include" \
+    -DMBEDCRYPTO_LIBRARY="$prefix/lib/libmbedcrypto.a" \
+    -DENABLE_ZLIB_COMPRESSION=OFF
+
+# libgit2 finds libssh2 through pkg-config: ours first. Its link probe for
+# libssh2's in-memory keys fails against a static libssh2 (the probe does not
+# link mbed TLS), so the answer, which is yes for 1.11, is given.
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}" \
+    cmake_build libgit2 "$src/libgit2" \
+    -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF \
+    -DUSE_THREADS=ON \
+    -DUSE_HTTPS=mbedTLS -DUSE_SHA1=CollisionDetection -DUSE_SHA256=mbedTLS \
+    -DMBEDTLS_INCLUDE_DIR="$prefix/include" \
+    -DMBEDTLS_LIBRARY="$prefix/lib/libmbedtls.a" \
+    -DMBEDX509_LIBRARY="$prefix/lib/libmbedx509.a" \
+    -DMBEDCRYPTO_LIBRARY="$prefix/lib/libmbedcrypto.a" \
+    -DCERT_LOCATION="$cert_location" \
+    -DUSE_SSH=libssh2 -DHAVE_LIBSSH2_MEMORY_CREDENTIALS=1 \
+    -DUSE_HTTP_PARSER=llhttp \
+    -DLLHTTP_INCLUDE_DIR="$prefix/include" -DLLHTTP_LIBRARY="$prefix/lib/libllhttp.a" \
+    -DREGEX_BACKEND=pcre2 -DUSE_BUNDLED_ZLIB=OFF \
+    -DUSE_NTLMCLIENT=OFF -DUSE_GSSAPI=OFF \
+    -DDEPRECATE_HARD=OFF
+
+# The project imports the libraries by path (third_party/CMakeLists.txt); the
+# installed package files would name the temporary folder.
+rm -rf "$prefix/lib/cmake" "$prefix/lib/pkgconfig" "$prefix/share" "$prefix/bin"
+
+for library in libgit2 libssh2 libmbedtls libmbedx509 libmbedcrypto libllhttp; do
+    [[ -f "$prefix/lib/$library.a" ]] || die "$library.a was not installed"
+done
+
+cp "$build_log" "$prefix/build.log"
+{
+    echo "key $key"
+    for package in mbedtls libssh2 libgit2 nodejs; do
+        echo "debian-source $package $(cat "$src/$package.revision")"
+    done
+    echo "compiler $cc $("$cc" --version | head -n 1)"
+    echo "cflags $cflags"
+    echo "cert-location $cert_location"
+} >"$prefix/stack-info.txt"
+
+rm -rf "$final"
+mv -T "$prefix" "$final"
+log "third-party stack built in $((SECONDS - started)) s"
+report
