@@ -1,0 +1,7 @@
+#include <kelvo/interface_table.hpp>
+
+namespace kelvo::internal {
+
+InterfaceTable kx;
+
+} // namespace kelvo::internal
