@@ -95,7 +95,8 @@ struct RegisteredClass {
 
 namespace detail {
 struct LibraryState;
-}
+class Object;
+} // namespace detail
 
 class Instance;
 
@@ -171,6 +172,8 @@ private:
     friend class Editor;
     struct State;
     explicit Instance(std::unique_ptr<State> state) noexcept;
+    // The object, or CallError when the instance was freed.
+    detail::Object &living() const;
     std::unique_ptr<State> state_;
 };
 

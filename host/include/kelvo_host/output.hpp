@@ -36,7 +36,7 @@ struct OutputRecord {
 
 // {"type", "text"} plus "function", "file" and "line" for a located report;
 // the three keys are left out otherwise.
-nlohmann::json to_json(const OutputRecord &record);
+nlohmann::ordered_json to_json(const OutputRecord &record);
 
 // One readable line (or two, for a located report), as the command line
 // shows it: "ERROR: text" then "   at: function (file:line)".

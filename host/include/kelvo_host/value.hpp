@@ -205,11 +205,11 @@ public:
     // arrays of numbers), String and StringName -> string, integers and
     // floats -> numbers, bool -> true/false, nil -> null, an object -> its
     // text.
-    nlohmann::json to_json() const;
+    nlohmann::ordered_json to_json() const;
     // object -> Dictionary with String keys, array -> untyped Array,
     // string -> String, integer -> int, other number -> float, bool, null.
     // Throws std::out_of_range for an unsigned integer above INT64_MAX.
-    static Value from_json(const nlohmann::json &json);
+    static Value from_json(const nlohmann::ordered_json &json);
 
     // The text the editor's print shows for this value (integers in decimal).
     std::string to_text() const;

@@ -1,0 +1,94 @@
+#include "jsonl_session.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kelvo::host::cli {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+struct Call {
+    std::string operation;
+    std::vector<Value> arguments;
+};
+
+// Throws HostError with the reason a line is no call.
+Call parse_call(const std::string &line) {
+    ordered_json json;
+    try {
+        json = ordered_json::parse(line);
+    } catch (const ordered_json::parse_error &error) {
+        throw HostError(std::string("The line is not valid JSON: ") + error.what());
+    }
+    if (!json.is_object()) {
+        throw HostError("The line is not a JSON object.");
+    }
+    for (const auto &[key, value] : json.items()) {
+        if (key != "call" && key != "args") {
+            throw HostError("Unknown key \"" + key + "\"; a call has \"call\" and \"args\".");
+        }
+    }
+    const auto call = json.find("call");
+    if (call == json.end() || !call->is_string()) {
+        throw HostError("The line names no operation: \"call\" must be a string.");
+    }
+    Call parsed{call->get<std::string>(), {}};
+    if (const auto args = json.find("args"); args != json.end()) {
+        if (!args->is_array()) {
+            throw HostError("\"args\" must be an array.");
+        }
+        for (const auto &argument : *args) {
+            try {
+                parsed.arguments.push_back(Value::from_json(argument));
+            } catch (const std::exception &error) {
+                throw HostError(std::string("Argument ") + std::to_string(parsed.arguments.size() + 1) +
+                                " cannot be passed: " + error.what());
+            }
+        }
+    }
+    return parsed;
+}
+
+ordered_json output_json(Editor &editor) {
+    ordered_json output = ordered_json::array();
+    for (const auto &record : editor.take_output()) {
+        output.push_back(to_json(record));
+    }
+    return output;
+}
+
+void write_line(std::ostream &out, const ordered_json &answer) {
+    // Invalid UTF-8 from an extension is replaced rather than ending the run.
+    out << answer.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+    out.flush();
+}
+
+} // namespace
+
+int run_jsonl(Editor &editor, Instance &instance, std::istream &in, std::ostream &out) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        ordered_json answer;
+        try {
+            const Call call = parse_call(line);
+            const Value result = instance.call(call.operation, call.arguments);
+            answer["result"] = result.to_json();
+        } catch (const std::exception &error) {
+            answer["error"] = error.what();
+        }
+        answer["output"] = output_json(editor);
+        write_line(out, answer);
+    }
+    return 0;
+}
+
+} // namespace kelvo::host::cli

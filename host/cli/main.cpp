@@ -1,0 +1,163 @@
+// kelvo-host: the stand-in editor on the command line. It loads the plugin,
+// makes one instance of its class and either runs one operation
+// (kelvo-host status, kelvo-host commit MESSAGE, ...) or answers calls read
+// as JSON lines (kelvo-host --jsonl).
+#include "host_options.hpp"
+#include "jsonl_session.hpp"
+#include "operation_commands.hpp"
+#include "result_printer.hpp"
+
+#include <kelvo_host/editor.hpp>
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+
+namespace {
+
+using namespace kelvo::host;
+using kelvo::host::cli::HostOptions;
+using kelvo::host::cli::OperationRequest;
+
+enum ExitCode : int {
+    success = 0,
+    operation_failed = 1,
+    usage_error = 2,
+    start_failed = 3,
+};
+
+void show(const OutputRecord &record) {
+    (record.type == OutputType::print ? std::cout : std::cerr) << format_for_terminal(record) << std::endl;
+}
+
+void show_all(const std::vector<OutputRecord> &records) {
+    for (const auto &record : records) {
+        show(record);
+    }
+}
+
+bool has_error(const std::vector<OutputRecord> &records) {
+    for (const auto &record : records) {
+        if (record.type == OutputType::error) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A failed call of the protocol itself (not a failure the operation reports).
+struct ProtocolFailure {
+    std::string message;
+};
+
+Value call(Instance &instance, std::string_view operation, std::vector<Value> arguments) {
+    try {
+        return instance.call(operation, arguments);
+    } catch (const HostError &error) {
+        throw ProtocolFailure{error.what()};
+    }
+}
+
+// Credentials, _initialize on the project folder, the operation, _shut_down.
+int run_operation(Editor &editor, Instance &instance, const HostOptions &options, const OperationRequest &request) {
+    call(instance, "_set_credentials",
+         {Value::text(options.username), Value::text(cli::environment_secret(cli::password_variable)),
+          Value::text(options.ssh_public_key), Value::text(options.ssh_private_key),
+          Value::text(cli::environment_secret(cli::passphrase_variable))});
+    editor.take_output();
+
+    const Value opened = call(instance, "_initialize", {Value::text(editor.project_dir().string())});
+    const bool initialized = opened.is<bool>() && opened.as<bool>();
+    bool failed = has_error(editor.take_output()) && !initialized;
+    if (initialized) {
+        const Value result = call(instance, request.operation, request.arguments);
+        failed = has_error(editor.take_output()) || (result.is<bool>() && !result.as<bool>());
+        cli::print_result(request.operation, result, std::cout);
+    } else {
+        std::cerr << "kelvo-host: the provider could not open the project folder \"" << editor.project_dir().string()
+                  << "\"." << std::endl;
+        failed = true;
+    }
+    const Value closed = call(instance, "_shut_down", {});
+    if (has_error(editor.take_output()) || (closed.is<bool>() && !closed.as<bool>())) {
+        failed = true;
+    }
+    return failed ? operation_failed : success;
+}
+
+constexpr const char *usage = "Usage: kelvo-host [OPTIONS] --jsonl\n"
+                             "       kelvo-host [OPTIONS] COMMAND [ARGS]\n"
+                             "Name the plugin with --library PATH; see kelvo-host --help.\n";
+
+int run(const HostOptions &options, const std::optional<OperationRequest> &request) {
+    EditorOptions editor_options;
+    editor_options.project_dir = options.project;
+    editor_options.ca_file = options.ca_file;
+    if (!options.jsonl) {
+        // Progress of long operations shows as it comes.
+        editor_options.output_listener = show;
+    }
+    std::optional<Editor> editor;
+    std::optional<LoadedLibrary> library;
+    try {
+        editor.emplace(editor_options);
+        library.emplace(editor->load_library(options.library, options.entry));
+    } catch (const LoadError &error) {
+        show_all(editor->take_output());
+        std::cerr << "kelvo-host: " << error.what() << '\n' << usage << std::flush;
+        return start_failed;
+    } catch (const HostError &error) {
+        std::cerr << "kelvo-host: " << error.what() << std::endl;
+        return start_failed;
+    }
+
+    int code = success;
+    try {
+        Instance instance = editor->create_instance(options.class_name);
+        if (options.jsonl) {
+            show_all(editor->take_output());
+            code = cli::run_jsonl(*editor, instance, std::cin, std::cout);
+        } else {
+            code = run_operation(*editor, instance, options, *request);
+        }
+    } catch (const CallError &error) {
+        show_all(editor->take_output());
+        std::cerr << "kelvo-host: " << error.what() << std::endl;
+        code = start_failed;
+    } catch (const ProtocolFailure &failure) {
+        std::cerr << "kelvo-host: " << failure.message << std::endl;
+        code = operation_failed;
+    }
+    library.reset();
+    if (options.jsonl) {
+        show_all(editor->take_output());
+    }
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{"The stand-in Kelvo editor: drives a version-control plugin from the command line.", "kelvo-host"};
+    app.failure_message(CLI::FailureMessage::help);
+    HostOptions options;
+    cli::add_host_options(app, options);
+    cli::OperationCommands commands(app);
+    app.require_subcommand(0, 1);
+
+    try {
+        app.parse(argc, argv);
+        if (options.jsonl == commands.request().has_value()) {
+            throw CLI::ValidationError("Give either --jsonl or one command.");
+        }
+    } catch (const CLI::ParseError &error) {
+        return app.exit(error) == 0 ? success : usage_error;
+    }
+    try {
+        return run(options, commands.request());
+    } catch (const std::exception &error) {
+        std::cerr << "kelvo-host: " << error.what() << std::endl;
+        return start_failed;
+    }
+}

@@ -1,0 +1,36 @@
+// The ProjectSettings singleton: project paths to file-system paths.
+#include "../core_classes.hpp"
+#include "../editor_impl.hpp"
+#include "../ptrcall.hpp"
+
+namespace kelvo::host::detail {
+namespace {
+
+constexpr std::u32string_view project_scheme = U"res://";
+
+// (path: String) -> "res://x" as "<project folder>/x"; other paths unchanged
+void globalize_path(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
+    const String &path = argument<String>(arguments, 0);
+    const Editor::Impl *editor = current_editor();
+    if (editor == nullptr || !path.view().starts_with(project_scheme)) {
+        set_result(result, path);
+        return;
+    }
+    String global = String::from_utf8(editor->project_dir.string());
+    const std::u32string_view rest = path.view().substr(project_scheme.size());
+    if (!rest.empty()) {
+        global.append(U"/");
+        global.append(rest);
+    }
+    set_result(result, std::move(global));
+}
+
+} // namespace
+
+std::vector<MethodBind> project_settings_methods() {
+    return {
+        {"ProjectSettings", "globalize_path", false, &globalize_path},
+    };
+}
+
+} // namespace kelvo::host::detail

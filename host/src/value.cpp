@@ -1,0 +1,354 @@
+// The builtin values: each one pointer to a shared payload (shared_payload.hpp).
+#include <kelvo_host/value.hpp>
+
+#include "shared_payload.hpp"
+#include "utf8.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+#include <utility>
+
+namespace kelvo::host {
+
+using detail::assign_shared;
+using detail::move_shared;
+using detail::release;
+using detail::retain;
+using detail::unshare;
+
+// The interface hands out slots of fixed sizes; these types are the slots.
+static_assert(sizeof(String) == KX_VALUE_SLOT_SIZE);
+static_assert(sizeof(StringName) == KX_VALUE_SLOT_SIZE);
+static_assert(sizeof(Array) == KX_VALUE_SLOT_SIZE);
+static_assert(sizeof(Dictionary) == KX_VALUE_SLOT_SIZE);
+static_assert(sizeof(PackedByteArray) == KX_VALUE_SLOT_SIZE);
+static_assert(sizeof(Value) <= KX_VARIANT_SIZE);
+static_assert(alignof(Value) <= alignof(void *));
+static_assert(std::variant_size_v<Value::Storage> == KX_VARIANT_TYPE_MAX);
+static_assert(std::is_same_v<std::variant_alternative_t<KX_VARIANT_TYPE_STRING, Value::Storage>, String>);
+static_assert(std::is_same_v<std::variant_alternative_t<KX_VARIANT_TYPE_OBJECT, Value::Storage>, ObjectRef>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<KX_VARIANT_TYPE_PACKED_BYTE_ARRAY, Value::Storage>, PackedByteArray>);
+
+// ---------------------------------------------------------------- String
+
+struct String::Data : detail::SharedCount {
+    std::u32string text;
+};
+
+String::String(std::u32string_view text) {
+    if (!text.empty()) {
+        unshare(data_).text.assign(text);
+    }
+}
+
+String String::from_utf8(std::string_view utf8) {
+    String result;
+    if (!utf8.empty()) {
+        unshare(result.data_).text = detail::decode_utf8(utf8);
+    }
+    return result;
+}
+
+String::String(const String &other) noexcept : data_(retain(other.data_)) {}
+String::String(String &&other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+String &String::operator=(const String &other) noexcept {
+    assign_shared(data_, other.data_);
+    return *this;
+}
+String &String::operator=(String &&other) noexcept {
+    move_shared(data_, other.data_);
+    return *this;
+}
+String::~String() {
+    release(data_);
+}
+
+std::u32string_view String::view() const noexcept {
+    return data_ == nullptr ? std::u32string_view{} : std::u32string_view{data_->text};
+}
+
+std::string String::utf8() const {
+    return detail::encode_utf8(view());
+}
+
+std::size_t String::length() const noexcept {
+    return view().size();
+}
+
+bool String::empty() const noexcept {
+    return view().empty();
+}
+
+void String::append(std::u32string_view text) {
+    if (!text.empty()) {
+        unshare(data_).text.append(text);
+    }
+}
+
+bool operator==(const String &a, const String &b) noexcept {
+    return a.data_ == b.data_ || a.view() == b.view();
+}
+
+// ------------------------------------------------------- PackedByteArray
+
+struct PackedByteArray::Data : detail::SharedCount {
+    std::vector<std::uint8_t> bytes;
+};
+
+PackedByteArray::PackedByteArray(const std::vector<std::uint8_t> &bytes) {
+    if (!bytes.empty()) {
+        unshare(data_).bytes = bytes;
+    }
+}
+
+PackedByteArray::PackedByteArray(const PackedByteArray &other) noexcept : data_(retain(other.data_)) {}
+PackedByteArray::PackedByteArray(PackedByteArray &&other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+PackedByteArray &PackedByteArray::operator=(const PackedByteArray &other) noexcept {
+    assign_shared(data_, other.data_);
+    return *this;
+}
+PackedByteArray &PackedByteArray::operator=(PackedByteArray &&other) noexcept {
+    move_shared(data_, other.data_);
+    return *this;
+}
+PackedByteArray::~PackedByteArray() {
+    release(data_);
+}
+
+std::size_t PackedByteArray::size() const noexcept {
+    return data_ == nullptr ? 0 : data_->bytes.size();
+}
+
+const std::uint8_t *PackedByteArray::data() const noexcept {
+    return data_ == nullptr ? nullptr : data_->bytes.data();
+}
+
+std::uint8_t *PackedByteArray::mutable_data() {
+    return unshare(data_).bytes.data();
+}
+
+void PackedByteArray::resize(std::size_t size) {
+    if (size != this->size()) {
+        unshare(data_).bytes.resize(size, 0);
+    }
+}
+
+std::vector<std::uint8_t> PackedByteArray::bytes() const {
+    return data_ == nullptr ? std::vector<std::uint8_t>{} : data_->bytes;
+}
+
+bool operator==(const PackedByteArray &a, const PackedByteArray &b) noexcept {
+    return a.data_ == b.data_ || std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
+}
+
+// ----------------------------------------------------------------- Array
+
+struct Array::Data : detail::SharedCount {
+    std::vector<Value> items;
+    KXVariantType element_type = KX_VARIANT_TYPE_NIL;
+    StringName element_class_name;
+};
+
+Array::Array(const Array &other) noexcept : data_(retain(other.data_)) {}
+Array::Array(Array &&other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+Array &Array::operator=(const Array &other) noexcept {
+    assign_shared(data_, other.data_);
+    return *this;
+}
+Array &Array::operator=(Array &&other) noexcept {
+    move_shared(data_, other.data_);
+    return *this;
+}
+Array::~Array() {
+    release(data_);
+}
+
+std::size_t Array::size() const noexcept {
+    return data_ == nullptr ? 0 : data_->items.size();
+}
+
+const Value &Array::operator[](std::size_t index) const {
+    if (index >= size()) {
+        throw std::out_of_range("array index out of range");
+    }
+    return data_->items[index];
+}
+
+Value &Array::at(std::size_t index) {
+    if (index >= size()) {
+        throw std::out_of_range("array index out of range");
+    }
+    return unshare(data_).items[index];
+}
+
+bool Array::push_back(const Value &value) {
+    return insert(size(), value);
+}
+
+bool Array::insert(std::size_t index, const Value &value) {
+    const KXVariantType type = element_type();
+    if (index > size() || (type != KX_VARIANT_TYPE_NIL && value.type() != type)) {
+        return false;
+    }
+    auto &items = unshare(data_).items;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), value);
+    return true;
+}
+
+KXVariantType Array::element_type() const noexcept {
+    return data_ == nullptr ? KX_VARIANT_TYPE_NIL : data_->element_type;
+}
+
+StringName Array::element_class_name() const {
+    return data_ == nullptr ? StringName{} : data_->element_class_name;
+}
+
+bool Array::set_typed(KXVariantType type, const StringName &class_name) {
+    if (!empty() || element_type() != KX_VARIANT_TYPE_NIL || type < KX_VARIANT_TYPE_NIL ||
+        type >= KX_VARIANT_TYPE_MAX) {
+        return false;
+    }
+    auto &data = unshare(data_);
+    data.element_type = type;
+    data.element_class_name = class_name;
+    return true;
+}
+
+void Array::assign(const Array &other) noexcept {
+    assign_shared(data_, other.data_);
+}
+
+bool operator==(const Array &a, const Array &b) noexcept {
+    if (a.data_ == b.data_) {
+        return true;
+    }
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a.data_->items[i] == b.data_->items[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ Dictionary
+
+// A deque keeps every value where it is while entries are added, so the
+// pointer that dictionary_operator_index hands out stays valid.
+struct Dictionary::Data : detail::SharedCount {
+    std::deque<std::pair<Value, Value>> entries;
+};
+
+Dictionary::Dictionary(const Dictionary &other) noexcept : data_(retain(other.data_)) {}
+Dictionary::Dictionary(Dictionary &&other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+Dictionary &Dictionary::operator=(const Dictionary &other) noexcept {
+    assign_shared(data_, other.data_);
+    return *this;
+}
+Dictionary &Dictionary::operator=(Dictionary &&other) noexcept {
+    move_shared(data_, other.data_);
+    return *this;
+}
+Dictionary::~Dictionary() {
+    release(data_);
+}
+
+std::size_t Dictionary::size() const noexcept {
+    return data_ == nullptr ? 0 : data_->entries.size();
+}
+
+const Value *Dictionary::find(const Value &key) const {
+    if (data_ == nullptr) {
+        return nullptr;
+    }
+    for (const auto &[entry_key, entry_value] : data_->entries) {
+        if (entry_key == key) {
+            return &entry_value;
+        }
+    }
+    return nullptr;
+}
+
+const Value &Dictionary::at(std::string_view key) const {
+    const Value *value = find(Value::text(key));
+    if (value == nullptr) {
+        throw std::out_of_range("dictionary has no key \"" + std::string(key) + "\"");
+    }
+    return *value;
+}
+
+Value &Dictionary::operator[](const Value &key) {
+    auto &entries = unshare(data_).entries;
+    for (auto &[entry_key, entry_value] : entries) {
+        if (entry_key == key) {
+            return entry_value;
+        }
+    }
+    return entries.emplace_back(key, Value{}).second;
+}
+
+const Value &Dictionary::key_at(std::size_t index) const {
+    if (index >= size()) {
+        throw std::out_of_range("dictionary index out of range");
+    }
+    return data_->entries[index].first;
+}
+
+const Value &Dictionary::value_at(std::size_t index) const {
+    if (index >= size()) {
+        throw std::out_of_range("dictionary index out of range");
+    }
+    return data_->entries[index].second;
+}
+
+bool operator==(const Dictionary &a, const Dictionary &b) noexcept {
+    if (a.data_ == b.data_) {
+        return true;
+    }
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (const auto &[key, value] : a.data_->entries) {
+        const Value *other = b.find(key);
+        if (other == nullptr || !(*other == value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------- types
+
+std::string_view type_name(KXVariantType type) noexcept {
+    switch (type) {
+    case KX_VARIANT_TYPE_NIL:
+        return "Nil";
+    case KX_VARIANT_TYPE_BOOL:
+        return "bool";
+    case KX_VARIANT_TYPE_INT:
+        return "int";
+    case KX_VARIANT_TYPE_FLOAT:
+        return "float";
+    case KX_VARIANT_TYPE_STRING:
+        return "String";
+    case KX_VARIANT_TYPE_STRING_NAME:
+        return "StringName";
+    case KX_VARIANT_TYPE_OBJECT:
+        return "Object";
+    case KX_VARIANT_TYPE_DICTIONARY:
+        return "Dictionary";
+    case KX_VARIANT_TYPE_ARRAY:
+        return "Array";
+    case KX_VARIANT_TYPE_PACKED_BYTE_ARRAY:
+        return "PackedByteArray";
+    case KX_VARIANT_TYPE_MAX:
+        break;
+    }
+    return "unknown type";
+}
+
+} // namespace kelvo::host
