@@ -9,6 +9,12 @@ function(kelvo_project_warnings target)
     -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>
     -Werror)
+  if(KELVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees through the sanitizers' instrumentation badly
+    # and reports uninitialized uses inside the standard library (std::regex,
+    # std::function) that the plain build, which keeps the warning, does not.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 if(KELVO_SANITIZE)
