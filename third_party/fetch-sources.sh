@@ -24,6 +24,10 @@ pins_name="third_party/pins.txt"
 # security updates, and unstable. Each entry: which of the machine's archives
 # ("main" or "security") serves it, and the suite's name.
 target_suites=("main trixie" "security trixie-security" "main sid")
+suite_names=""
+for entry in "${target_suites[@]}"; do
+    suite_names+="${suite_names:+, }${entry#* }"
+done
 
 log() { echo "fetch-sources: $*" >&2; }
 die() {
@@ -130,7 +134,7 @@ prepare_apt() {
 
     log "updating the private package lists ($(wc -l <"$apt_dir/all.list") deb-src suites)"
     apt-get "${apt_opts[@]}" -o "Dir::Etc::SourceList=$apt_dir/all.list" -qq update >&2 ||
-        die "apt could not read the source package lists of ${target_suites[*]}"
+        die "apt could not read the source package lists of $suite_names"
     apt_ready=1
 }
 
@@ -227,7 +231,7 @@ fetch_package() {
     done
 
     if [[ ${#suites_of[@]} -eq 0 ]]; then
-        die "upstream version $upstream of $package is no longer in Debian's archive (suites: ${target_suites[*]}). Choose a version that is, check its tarballs and update $pins_name."
+        die "upstream version $upstream of $package is no longer in Debian's archive (suites: $suite_names). Choose a version that is, check its tarballs and update $pins_name."
     fi
 
     # The pinned revision first, then the others from newest to oldest.
