@@ -31,9 +31,14 @@ void show(const OutputRecord &record) {
     (record.type == OutputType::print ? std::cout : std::cerr) << format_for_terminal(record) << std::endl;
 }
 
-void show_all(const std::vector<OutputRecord> &records) {
-    for (const auto &record : records) {
-        show(record);
+// Output made outside a call. A subcommand's listener has shown it already;
+// in the JSON-lines mode standard output carries the answers alone, so it
+// goes to standard error.
+void show_outside_calls(Editor &editor, const HostOptions &options) {
+    for (const auto &record : editor.take_output()) {
+        if (options.jsonl) {
+            std::cerr << format_for_terminal(record) << std::endl;
+        }
     }
 }
 
@@ -104,7 +109,7 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
         editor.emplace(editor_options);
         library.emplace(editor->load_library(options.library, options.entry));
     } catch (const LoadError &error) {
-        show_all(editor->take_output());
+        show_outside_calls(*editor, options);
         std::cerr << "kelvo-host: " << error.what() << '\n' << usage << std::flush;
         return start_failed;
     } catch (const HostError &error) {
@@ -116,13 +121,13 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
     try {
         Instance instance = editor->create_instance(options.class_name);
         if (options.jsonl) {
-            show_all(editor->take_output());
+            show_outside_calls(*editor, options);
             code = cli::run_jsonl(*editor, instance, std::cin, std::cout);
         } else {
             code = run_operation(*editor, instance, options, *request);
         }
     } catch (const CallError &error) {
-        show_all(editor->take_output());
+        show_outside_calls(*editor, options);
         std::cerr << "kelvo-host: " << error.what() << std::endl;
         code = start_failed;
     } catch (const ProtocolFailure &failure) {
@@ -130,9 +135,7 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
         code = operation_failed;
     }
     library.reset();
-    if (options.jsonl) {
-        show_all(editor->take_output());
-    }
+    show_outside_calls(*editor, options);
     return code;
 }
 

@@ -65,10 +65,10 @@ struct InterfaceVersion {
 struct EditorOptions {
     // The project folder; empty means the current directory. It must exist;
     // the editor makes its ".kelvo" folder as it starts.
-    std::filesystem::path project_dir;
+    std::filesystem::path project_dir{};
     // The CA bundle that OS.get_system_ca_certificates reads; empty means
     // /etc/ssl/certs/ca-certificates.crt.
-    std::filesystem::path ca_file;
+    std::filesystem::path ca_file{};
 
     // For tests: an editor without the OS singleton.
     bool os_singleton = true;
@@ -78,11 +78,11 @@ struct EditorOptions {
     // For tests: the version get_kelvo_version reports, e.g. an older one.
     InterfaceVersion reported_version{};
     // For tests: interface functions the lookup answers NULL for.
-    std::vector<std::string> hidden_functions;
+    std::vector<std::string> hidden_functions{};
 
     // Called with every output record as it is made (on the thread that made
     // it, in order), besides recording it; e.g. to show progress live.
-    std::function<void(const OutputRecord &)> output_listener;
+    std::function<void(const OutputRecord &)> output_listener{};
 };
 
 // An extension class as registered, with a copy of its creation record.

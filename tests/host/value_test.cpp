@@ -1,0 +1,202 @@
+// The host's value types and their JSON mapping.
+#include <kelvo_host/value.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kelvo::host::Array;
+using kelvo::host::Dictionary;
+using kelvo::host::PackedByteArray;
+using kelvo::host::String;
+using kelvo::host::StringName;
+using kelvo::host::Value;
+using nlohmann::ordered_json;
+
+Value dictionary_of(std::initializer_list<std::pair<const char *, Value>> entries) {
+    Dictionary dictionary;
+    for (const auto &[key, value] : entries) {
+        dictionary[Value::text(key)] = value;
+    }
+    return dictionary;
+}
+
+Value array_of(std::initializer_list<Value> elements) {
+    Array array;
+    for (const auto &element : elements) {
+        array.push_back(element);
+    }
+    return array;
+}
+
+struct JsonCase {
+    const char *name;
+    Value value;
+    const char *json;
+};
+
+class ValueToJson : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(ValueToJson, MapsNaturally) {
+    EXPECT_EQ(GetParam().value.to_json(), ordered_json::parse(GetParam().json));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValueToJson,
+    testing::Values(JsonCase{"nil", Value{}, "null"}, JsonCase{"true", Value(true), "true"},
+                    JsonCase{"false", Value(false), "false"},
+                    JsonCase{"large_integer", Value(std::int64_t{4294967297}), "4294967297"},
+                    JsonCase{"negative_integer", Value(-1), "-1"}, JsonCase{"float", Value(1.5), "1.5"},
+                    JsonCase{"string", Value::text("h\xc3\xa9llo"), "\"h\xc3\xa9llo\""},
+                    JsonCase{"string_name", Value(StringName("name")), "\"name\""},
+                    JsonCase{"array", array_of({1, Value::text("a"), Value(true)}), "[1, \"a\", true]"},
+                    JsonCase{"dictionary_in_insertion_order",
+                             dictionary_of({{"path", Value::text("a.txt")}, {"change", 1}, {"area", 2}}),
+                             R"({"path": "a.txt", "change": 1, "area": 2})"},
+                    JsonCase{"nested", dictionary_of({{"hunks", array_of({dictionary_of({{"lines", Array{}}})})}}),
+                             R"({"hunks": [{"lines": []}]})"},
+                    JsonCase{"bytes", Value(PackedByteArray({0, 255, 7})), "[0, 255, 7]"}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST(ValueFromJson, MapsBackWithTypes) {
+    const Value value = Value::from_json(
+        ordered_json::parse(R"({"s": "x", "i": 4294967297, "n": -3, "f": 0.5, "b": false, "z": null, "a": [1]})"));
+    ASSERT_TRUE(value.is<Dictionary>());
+    const auto &dictionary = value.as<Dictionary>();
+    EXPECT_EQ(dictionary.at("s"), Value::text("x"));
+    EXPECT_EQ(dictionary.at("i"), Value(std::int64_t{4294967297}));
+    EXPECT_EQ(dictionary.at("n"), Value(-3));
+    EXPECT_EQ(dictionary.at("f"), Value(0.5));
+    EXPECT_EQ(dictionary.at("b"), Value(false));
+    EXPECT_TRUE(dictionary.at("z").is_nil());
+    EXPECT_EQ(dictionary.at("a"), array_of({1}));
+    EXPECT_EQ(dictionary.key_at(0), Value::text("s"));
+    EXPECT_EQ(dictionary.key_at(6), Value::text("a"));
+}
+
+TEST(ValueFromJson, RefusesAnIntegerAbove64SignedBits) {
+    EXPECT_THROW(Value::from_json(ordered_json::parse("18446744073709551615")), std::out_of_range);
+}
+
+TEST(ValueText, JoinsAsPrintShowsIt) {
+    EXPECT_EQ(Value(-42).to_text(), "-42");
+    EXPECT_EQ(Value(true).to_text(), "true");
+    EXPECT_EQ(Value{}.to_text(), "<null>");
+    EXPECT_EQ(array_of({1, Value::text("1")}).to_text(), "[1, \"1\"]");
+    EXPECT_EQ(dictionary_of({{"k", 2}}).to_text(), "{ \"k\": 2 }");
+}
+
+TEST(StringValue, RoundTripsUtf8AndCountsCodePoints) {
+    const String text = String::from_utf8("a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(text.length(), 4U);
+    EXPECT_EQ(text.view(), U"a\u00fc\u20ac\U0001F600");
+    EXPECT_EQ(text.utf8(), "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
+}
+
+TEST(StringValue, ReplacesMalformedUtf8AndKeepsTheRest) {
+    // A lone continuation byte, a truncated sequence, an overlong form and a
+    // surrogate each become U+FFFD; nothing is dropped.
+    EXPECT_EQ(String::from_utf8("a\x80" "b").view(), U"a\uFFFDb");
+    EXPECT_EQ(String::from_utf8("a\xc3").view(), U"a\uFFFD");
+    EXPECT_EQ(String::from_utf8("\xc0\xaf").view(), U"\uFFFD\uFFFD");
+    EXPECT_EQ(String::from_utf8("\xed\xa0\x80").view(), U"\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(StringValue, CopiesShareUntilOneChanges) {
+    String original(U"base");
+    String copy = original;
+    copy.append(U"+more");
+    EXPECT_EQ(original.view(), U"base");
+    EXPECT_EQ(copy.view(), U"base+more");
+}
+
+TEST(StringNameValue, EqualNamesAreOneEntry) {
+    EXPECT_EQ(StringName("GitPlugin"), StringName(String(U"GitPlugin")));
+    EXPECT_FALSE(StringName("GitPlugin") == StringName("gitplugin"));
+    EXPECT_EQ(StringName(""), StringName());
+    EXPECT_EQ(StringName("n\xc3\xa4me").to_string().view(), U"n\u00e4me");
+}
+
+TEST(StringNameValue, InternsFromManyThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<StringName> names(8);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        threads.emplace_back([&names, i] {
+            for (int round = 0; round < 200; ++round) {
+                names[i] = StringName("shared-name-" + std::to_string(round % 7));
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    for (const auto &name : names) {
+        EXPECT_EQ(name, StringName("shared-name-" + std::to_string(199 % 7)));
+    }
+}
+
+TEST(ArrayValue, CopiesShareUntilOneChanges) {
+    Array original;
+    original.push_back(1);
+    Array copy = original;
+    copy.push_back(2);
+    copy.at(0) = Value(10);
+    EXPECT_EQ(original.size(), 1U);
+    EXPECT_EQ(original[0], Value(1));
+    EXPECT_EQ(copy[0], Value(10));
+}
+
+TEST(ArrayValue, TypedArrayRefusesOtherTypes) {
+    Array dictionaries;
+    ASSERT_TRUE(dictionaries.set_typed(KX_VARIANT_TYPE_DICTIONARY));
+    EXPECT_TRUE(dictionaries.push_back(Dictionary{}));
+    EXPECT_FALSE(dictionaries.push_back(Value::text("not a dictionary")));
+    EXPECT_FALSE(dictionaries.insert(0, Value(1)));
+    EXPECT_EQ(dictionaries.size(), 1U);
+    EXPECT_FALSE(dictionaries.set_typed(KX_VARIANT_TYPE_STRING)) << "a typed array keeps its type";
+}
+
+TEST(ArrayValue, AssignTakesElementsAndType) {
+    Array strings;
+    ASSERT_TRUE(strings.set_typed(KX_VARIANT_TYPE_STRING));
+    strings.push_back(Value::text("main"));
+    Array target;
+    target.push_back(1);
+    target.assign(strings);
+    EXPECT_EQ(target.element_type(), KX_VARIANT_TYPE_STRING);
+    EXPECT_EQ(target, strings);
+}
+
+TEST(DictionaryValue, KeepsInsertionOrderAndValueAddresses) {
+    Dictionary dictionary;
+    Value &first = dictionary[Value::text("first")];
+    first = Value(1);
+    for (int i = 0; i < 100; ++i) {
+        dictionary[Value(i)] = Value(i);
+    }
+    EXPECT_EQ(&first, &dictionary[Value::text("first")]) << "adding entries moves no value";
+    EXPECT_EQ(dictionary.key_at(0), Value::text("first"));
+    EXPECT_EQ(dictionary.key_at(100), Value(99));
+    EXPECT_TRUE(dictionary[Value::text("missing")].is_nil());
+    EXPECT_EQ(dictionary.size(), 102U);
+}
+
+TEST(DictionaryValue, EqualityIgnoresOrder) {
+    EXPECT_EQ(dictionary_of({{"a", 1}, {"b", 2}}), dictionary_of({{"b", 2}, {"a", 1}}));
+    EXPECT_FALSE(dictionary_of({{"a", 1}}) == dictionary_of({{"a", 2}}));
+}
+
+TEST(PackedByteArrayValue, ResizesWithZeroes) {
+    PackedByteArray bytes({1, 2});
+    PackedByteArray copy = bytes;
+    copy.resize(4);
+    copy.mutable_data()[0] = 9;
+    EXPECT_EQ(bytes.bytes(), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(copy.bytes(), (std::vector<std::uint8_t>{9, 2, 0, 0}));
+}
+
+} // namespace
