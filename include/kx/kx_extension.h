@@ -76,8 +76,13 @@ typedef uint8_t KXBool;
 typedef int64_t KXInt;
 typedef uint64_t KXObjectID;
 
+#ifdef __cplusplus
+#define KX_FALSE (KXBool{0})
+#define KX_TRUE (KXBool{1})
+#else
 #define KX_FALSE ((KXBool)0)
 #define KX_TRUE ((KXBool)1)
+#endif
 
 /* Slots of builtin values and variants. */
 #define KX_VALUE_SLOT_SIZE 8
