@@ -44,10 +44,11 @@ void write_file(const std::filesystem::path &file, std::string_view content)
 std::string read_file(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string content(std::filesystem::file_size(file), '\0');
+    if (!in.read(content.data(), static_cast<std::streamsize>(content.size()))) {
         throw std::runtime_error("cannot read " + file.string());
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return content;
 }
 
 } // namespace kelvo::test
