@@ -11,6 +11,7 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct CredentialSet {
 
 // A single libgit2 status flag to the editor's kind of change.
 using StatusChangeMap = std::unordered_map<std::uint32_t, std::int32_t>;
+
+// The editor's kind of change for one part of a status entry (its
+// working-tree flags or its index flags): the map's value for the part's
+// highest flag that the map holds, which for a single flag is the flag's own.
+// nullopt when the map holds none of its flags.
+std::optional<std::int32_t> change_type_of(const StatusChangeMap &map, std::uint32_t part);
 
 // The Git provider: the one object through which the editor uses Git. The
 // editor creates it, hands it the credentials and the project folder, calls
@@ -81,8 +88,11 @@ public:
     kelvo::TypedArray<kelvo::Dictionary> _get_line_diff(const kelvo::String &file_path,
                                                          const kelvo::String &text) override;
 
-    // Writes the default .gitignore and .gitattributes; only _initialize calls it.
-    void create_gitignore_and_gitattributes();
+    // Writes the default .gitignore and .gitattributes into the directory, each
+    // only when it is missing; only _initialize calls it, and chooses the
+    // directory (the project folder, or the working directory of the
+    // repository it found).
+    void create_gitignore_and_gitattributes(const kelvo::String &directory);
 
 protected:
     // GitPlugin binds no methods, properties or signals of its own.
