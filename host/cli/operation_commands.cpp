@@ -1,8 +1,8 @@
 #include "operation_commands.hpp"
 
+#include <array>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <utility>
 
@@ -13,16 +13,25 @@ namespace {
 // The editor's tree areas.
 const std::map<std::string, std::int64_t> tree_areas{{"commit", 0}, {"staged", 1}, {"unstaged", 2}};
 
+std::string read_all(std::istream &in) {
+    std::string text;
+    std::array<char, 16384> chunk{};
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
 // "-" is standard input.
 std::string read_text(const std::string &source) {
     if (source == "-") {
-        return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        return read_all(std::cin);
     }
     std::ifstream file(source, std::ios::binary);
     if (!file) {
         throw CLI::ValidationError("--text-file", "cannot read \"" + source + "\"");
     }
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return read_all(file);
 }
 
 } // namespace

@@ -38,18 +38,20 @@ std::string_view kind_name(JournalKind kind) noexcept {
 } // namespace
 
 std::string to_string(const JournalEvent &event) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+    // "literal" + std::string at high optimization.
     std::string text(kind_name(event.kind));
     if (event.level >= 0) {
-        text += " " + std::to_string(event.level);
+        text.append(" ").append(std::to_string(event.level));
     }
     if (!event.class_name.empty()) {
-        text += " " + event.class_name;
+        text.append(" ").append(event.class_name);
     }
     if (!event.parent_name.empty()) {
-        text += " : " + event.parent_name;
+        text.append(" : ").append(event.parent_name);
     }
     if (event.object_id != 0) {
-        text += " #" + std::to_string(event.object_id);
+        text.append(" #").append(std::to_string(event.object_id));
     }
     return text;
 }

@@ -87,7 +87,9 @@ std::string describe_object(const Object &object) {
             return text.utf8();
         }
     }
-    return "<" + object.class_name() + "#" + std::to_string(object.id()) + ">";
+    std::string text("<");
+    text.append(object.class_name()).append("#").append(std::to_string(object.id())).append(">");
+    return text;
 }
 
 std::string object_text(KXObjectPtr object) {

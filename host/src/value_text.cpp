@@ -18,7 +18,9 @@ std::string number_text(double value) {
 // Inside a container, text is quoted so that [1, "1"] reads as it is.
 std::string element_text(const Value &value) {
     if (value.is<String>() || value.is<StringName>()) {
-        return "\"" + value.to_text() + "\"";
+        std::string quoted("\"");
+        quoted.append(value.to_text()).append("\"");
+        return quoted;
     }
     return value.to_text();
 }

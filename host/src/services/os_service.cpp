@@ -6,10 +6,10 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace kelvo::host::detail {
 namespace {
@@ -52,11 +52,13 @@ void get_system_ca_certificates(Object *, const KXConstTypePtr *, KXTypePtr resu
     String certificates;
     if (editor != nullptr) {
         std::ifstream file(editor->options.ca_file, std::ios::binary);
-        if (file) {
-            const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-            if (!file.bad()) {
-                certificates = String::from_utf8(text);
-            }
+        std::string text;
+        std::array<char, 16384> chunk{};
+        while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+            text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        }
+        if (file.eof() && !file.bad()) {
+            certificates = String::from_utf8(text);
         }
     }
     set_result(result, std::move(certificates));

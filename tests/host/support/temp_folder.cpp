@@ -1,8 +1,8 @@
 #include "temp_folder.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -26,7 +26,12 @@ TempFolder::~TempFolder() {
 
 std::string read_file(const std::filesystem::path &path) {
     std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    std::array<char, 16384> chunk{};
+    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    return text;
 }
 
 void write_file(const std::filesystem::path &path, const std::string &content) {
