@@ -89,6 +89,15 @@ TEST(PluginLoad, BindsTheTwentyThreeOperationsAndNothingElse)
     EXPECT_EQ(session.editor().get_virtual("GitPlugin", "check_git_result"), nullptr);
 }
 
+TEST(PluginLoad, AGitPluginObjectNamesItsClassAndIdInItsText)
+{
+    PluginSession session(without_plugin_object());
+    session.editor().set_next_instance_id(42);
+    const kelvo::host::Instance plugin = session.editor().create_instance("GitPlugin");
+    EXPECT_EQ(plugin.class_name(), "GitPlugin");
+    EXPECT_EQ(plugin.to_string(), "<GitPlugin#42>");
+}
+
 // The editor only calls the levels at or above the minimum, so the lower ones
 // are driven here through the record directly: nothing may happen at them.
 TEST(PluginLoad, LevelsBelowTheEditorLevelDoNothing)
