@@ -31,6 +31,7 @@ using kelvo::test::printed;
 using kelvo::test::read_file;
 using kelvo::test::SessionOptions;
 using kelvo::test::TempDir;
+using kelvo::test::texts_of;
 using kelvo::test::warned;
 using kelvo::test::write_file;
 using Records = std::vector<OutputRecord>;
@@ -58,6 +59,10 @@ const std::string default_gitattributes =
     "# Denote all files that are truly binary and should not be modified.\n"
     "*.png binary\n"
     "*.jpg binary\n";
+
+const std::string not_started_text =
+    "GitPlugin: _shut_down was called while libgit2 is not started, before _initialize or after _shut_down. "
+    "Initialize the plugin with the project folder first.";
 
 const OutputRecord ca_loaded = printed("GitPlugin: Loaded system CA certificates");
 const OutputRecord no_repository_above = warned("Could not find any higher level repositories.");
@@ -92,8 +97,19 @@ class Initialize : public testing::Test {
 protected:
     void TearDown() override
     {
-        if (session_) {
-            EXPECT_EQ(left_in_editor_folder(*session_), std::vector<std::string>{}) << "the CA bundle was left behind";
+        if (!session_) {
+            return;
+        }
+        EXPECT_EQ(left_in_editor_folder(*session_), std::vector<std::string>{}) << "the CA bundle was left behind";
+        // As the editor does before it frees the object: every start of
+        // libgit2 is ended, or its global state would be lost when the plugin
+        // is unloaded. The guard refuses once none is left.
+        for (int start = 0; start < 4; ++start) {
+            const CallOutcome outcome = session_->call("_shut_down");
+            if (outcome.result == Value(true) ||
+                texts_of(outcome.output, OutputType::error) == std::vector<std::string>{not_started_text}) {
+                break;
+            }
         }
     }
 
