@@ -57,7 +57,7 @@ constexpr std::string_view default_gitattributes =
 static_assert(default_gitignore.size() == 36);
 static_assert(default_gitattributes.size() == 438);
 
-String to_string(std::string_view text) { return String::utf8(text.data(), static_cast<std::int64_t>(text.size())); }
+String text_of(std::string_view text) { return String::utf8(text.data(), static_cast<std::int64_t>(text.size())); }
 
 // The path that git_repository_discover writes, released on every path out.
 class DiscoveredPath {
@@ -204,14 +204,14 @@ void GitPlugin::create_gitignore_and_gitattributes(const String &directory)
     if (!FileAccess::file_exists(gitignore_path)) {
         const Ref<FileAccess> file = FileAccess::open(gitignore_path, FileAccess::WRITE);
         ERR_FAIL_COND_AT(source_file, gitignore_line, file.is_null());
-        file->store_string(to_string(default_gitignore));
+        file->store_string(text_of(default_gitignore));
     }
 
     const String gitattributes_path = directory + "/.gitattributes";
     if (!FileAccess::file_exists(gitattributes_path)) {
         const Ref<FileAccess> file = FileAccess::open(gitattributes_path, FileAccess::WRITE);
         ERR_FAIL_COND_AT(source_file, gitattributes_line, file.is_null());
-        file->store_string(to_string(default_gitattributes));
+        file->store_string(text_of(default_gitattributes));
     }
 }
 
