@@ -92,13 +92,8 @@ std::optional<String> discover_repository(const String &project_path)
 // nowhere. Without a discovered repository it is the project folder, where
 // the new repository was created. A discovered repository is known by its
 // own directory (its .git folder), and files there would never reach a
-// commit, so they go into its working directory instead. There is none to
-// take when the repository that was opened is bare, so nothing is written
-// then. Nor when that working directory lies inside the directory that was
-// found: opening a path that is not a .git folder (a bare repository's, or
-// the one a linked worktree or a submodule points to) creates a fresh
-// repository inside it, whose working directory is the found repository's
-// own folder.
+// commit, so they go into its working directory instead; a bare repository
+// has none, so nothing is written then.
 std::optional<String> default_file_directory(git_repository *repository, const std::optional<String> &discovered,
                                              const String &project_path)
 {
@@ -109,11 +104,18 @@ std::optional<String> default_file_directory(git_repository *repository, const s
     if (workdir == nullptr) {
         return std::nullopt;
     }
-    String directory = String::utf8(workdir);
-    if (directory.begins_with(*discovered)) {
-        return std::nullopt;
-    }
-    return directory;
+    return String::utf8(workdir);
+}
+
+// Creates the repository at the selected path, or reopens the one that was
+// discovered there. A discovered repository is opened rather than
+// initialized: initializing reopens only a folder named .git, and would make
+// a new, empty repository inside the directory of a bare repository, a linked
+// worktree or a submodule.
+int open_or_create_repository(git_repository **out, const String &repository_path, bool discovered)
+{
+    const Utf8Buffer path(repository_path);
+    return discovered ? git_repository_open(out, path.get()) : git_repository_init(out, path.get(), 0);
 }
 
 } // namespace
@@ -136,13 +138,9 @@ bool GitPlugin::_initialize(const String &project_path)
     }
     UtilityFunctions::print("Selected repository path: " + repository_path + ".");
 
-    {
-        // Creates a repository there, or reopens the one that is there.
-        const Utf8Buffer path(repository_path);
-        if (check_git_result(git_repository_init(repository.out(), path.get(), 0), "_initialize", source_file,
-                             init_line, "Could not initialize repository", {})) {
-            return false;
-        }
+    if (check_git_result(open_or_create_repository(repository.out(), repository_path, discovered.has_value()),
+                         "_initialize", source_file, init_line, "Could not initialize repository", {})) {
+        return false;
     }
 
     {

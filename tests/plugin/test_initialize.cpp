@@ -14,6 +14,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,7 +227,63 @@ TEST_F(Initialize, FoundBareRepositoryGetsNoDefaultFiles)
         EXPECT_FALSE(is_there(folder / ".gitignore")) << folder;
         EXPECT_FALSE(is_there(folder / ".gitattributes")) << folder;
     }
+    EXPECT_FALSE(is_there(bare / ".git")) << "a new repository was made inside the bare one";
 }
+
+// A project in a linked worktree or in a submodule belongs to that checkout.
+// Discovery names a repository directory that is not a folder called .git
+// (.git/worktrees/<name>/, .git/modules/<name>/): it is reopened there, no
+// empty repository is made inside it, and the checkout's own changes are
+// listed.
+struct CheckoutCase {
+    const char *name;
+    // Makes the checkout beside `main_tree` (which has one commit) and
+    // answers its work tree and the repository directory discovery finds.
+    std::pair<fs::path, std::string> (*make)(const GitRunner &git, const fs::path &main_tree);
+
+    friend void PrintTo(const CheckoutCase &checkout, std::ostream *out) { *out << checkout.name; }
+};
+
+class InitializeInCheckout : public Initialize, public testing::WithParamInterface<CheckoutCase> {};
+
+TEST_P(InitializeInCheckout, ReopensItsRepositoryAndListsItsChanges)
+{
+    const fs::path main_tree = fixture / "main";
+    git.init(main_tree);
+    write_file(main_tree / "README.md", "read me\n");
+    git.commit_all(main_tree, "first");
+    const auto [work_tree, repository] = GetParam().make(git, main_tree);
+    write_file(work_tree / "note.txt", "a note\n");
+
+    PluginSession &editor = session();
+    const CallOutcome opened = editor.call("_initialize", work_tree.string());
+
+    EXPECT_EQ(opened.result, Value(true));
+    EXPECT_EQ(opened.output, (Records{found_at(repository), selected(repository), ca_loaded}));
+    EXPECT_FALSE(is_there(fs::path(repository) / ".git")) << "a new repository was made inside " << repository;
+    EXPECT_EQ(kelvo::test::status_records(editor.call("_get_modified_files_data").result),
+              (std::vector<kelvo::test::StatusRecord>{{"note.txt", kelvo::test::added, kelvo::test::unstaged}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checkouts, InitializeInCheckout,
+    testing::Values(
+        CheckoutCase{"LinkedWorktree",
+                     [](const GitRunner &git, const fs::path &main_tree) {
+                         const fs::path work_tree = main_tree.parent_path() / "feature";
+                         git(main_tree, {"worktree", "add", "-q", "-b", "feature", work_tree.string()});
+                         return std::pair{work_tree, (main_tree / ".git" / "worktrees" / "feature").string() + "/"};
+                     }},
+        CheckoutCase{"Submodule",
+                     [](const GitRunner &git, const fs::path &main_tree) {
+                         const fs::path super = main_tree.parent_path() / "super";
+                         git.init(super);
+                         git(super, {"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+                                     main_tree.string(), "library"});
+                         git.commit_all(super, "add the library");
+                         return std::pair{super / "library", (super / ".git" / "modules" / "library").string() + "/"};
+                     }}),
+    [](const auto &case_info) { return std::string(case_info.param.name); });
 
 // ---------------------------------------------------------------- the default files
 
