@@ -1,1 +1,146 @@
 #include "callbacks.h"
+
+// ---------------------------------------------------------------- remote transfers
+
+#include "git_plugin.h"
+#include "utf8_buffer.h"
+
+#include <kelvo/string.hpp>
+#include <kelvo/utility_functions.hpp>
+
+#include <cstdint>
+
+namespace {
+
+using kelvo::String;
+using kelvo::UtilityFunctions;
+
+// An object id as its first 7 hexadecimal digits.
+String short_id(const git_oid *id)
+{
+    char text[8] = {};
+    git_oid_tostr(text, sizeof text, id);
+    return String::utf8(text);
+}
+
+// libgit2's unsigned counts as editor integers, widened without sign
+// extension so that they read as the unsigned numbers they are.
+std::int64_t count_of(std::uint64_t count) { return static_cast<std::int64_t>(count); }
+
+} // namespace
+
+git_remote_callbacks make_remote_callbacks(const CredentialSet &credentials) noexcept
+{
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    callbacks.sideband_progress = sideband_progress_callback;
+    callbacks.credentials = credentials_callback;
+    callbacks.transfer_progress = transfer_progress_callback;
+    callbacks.update_tips = update_tips_callback;
+    callbacks.push_transfer_progress = push_transfer_progress_callback;
+    callbacks.push_update_reference = push_update_reference_callback;
+    // libgit2's payload is untyped and writable; the credentials callback only
+    // ever reads through it.
+    callbacks.payload = const_cast<CredentialSet *>(&credentials);
+    return callbacks;
+}
+
+// The printing callbacks run inside libgit2, which is C. The only thing that
+// can throw in them is the editor's allocation of a text; a line that cannot
+// be made is dropped rather than ending the editor, and the transfer goes on.
+
+int sideband_progress_callback(const char *str, int len, void * /*payload*/) noexcept
+{
+    try {
+        const String text = String::utf8(str, len).strip_edges(true, true);
+        UtilityFunctions::print("remote: ", text);
+    } catch (...) {
+    }
+    return 0;
+}
+
+int update_tips_callback(const char *refname, const git_oid *a, const git_oid *b, void * /*data*/) noexcept
+{
+    try {
+        const String new_id = short_id(b);
+        const String name = String::utf8(refname);
+        if (git_oid_is_zero(a) != 0) {
+            UtilityFunctions::print("* [new] ", new_id, " ", name);
+        } else {
+            UtilityFunctions::print("[updated] ", short_id(a), "...", new_id, " ", name);
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+int transfer_progress_callback(const git_indexer_progress *stats, void * /*payload*/) noexcept
+{
+    try {
+        if (stats->received_objects == stats->total_objects) {
+            UtilityFunctions::print("Resolving deltas ", count_of(stats->indexed_deltas), "/",
+                                    count_of(stats->total_deltas));
+        } else if (stats->total_objects != 0) {
+            UtilityFunctions::print("Received ", count_of(stats->received_objects), "/",
+                                    count_of(stats->total_objects), " objects (", count_of(stats->indexed_objects),
+                                    ") in ", count_of(stats->received_bytes), " bytes");
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+int push_transfer_progress_callback(unsigned int current, unsigned int total, std::size_t bytes,
+                                    void * /*payload*/) noexcept
+{
+    try {
+        // Formed in 64 bits: current * 100 overflows 32 bits from 42949673 on.
+        const std::uint64_t percent = total == 0 ? 100 : std::uint64_t{current} * 100U / total;
+        UtilityFunctions::print("Writing Objects: ", count_of(percent), "% (", count_of(current), "/",
+                                count_of(total), ", ", count_of(bytes), " bytes done.)");
+    } catch (...) {
+    }
+    return 0;
+}
+
+int push_update_reference_callback(const char *refname, const char *status, void * /*data*/) noexcept
+{
+    try {
+        if (status != nullptr) {
+            UtilityFunctions::print("[rejected] ", String::utf8(refname), " ", String::utf8(status));
+        } else {
+            UtilityFunctions::print("[updated] ", String::utf8(refname));
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+int credentials_callback(git_credential **out, const char * /*url*/, const char *username_from_url,
+                         unsigned int allowed_types, void *payload) noexcept
+{
+    try {
+        const auto &stored = *static_cast<const CredentialSet *>(payload);
+        // The URL's user name goes on exactly as libgit2 gave it.
+        const Utf8Buffer stored_username(stored.username);
+        const char *username = username_from_url != nullptr ? username_from_url : stored_username.get();
+
+        if (!stored.ssh_public_key_path.is_empty() && (allowed_types & GIT_CREDENTIAL_SSH_KEY) != 0) {
+            const Utf8Buffer public_key(stored.ssh_public_key_path);
+            const Utf8Buffer private_key(stored.ssh_private_key_path);
+            const Utf8Buffer passphrase(stored.ssh_passphrase);
+            return git_credential_ssh_key_new(out, username, public_key.get(), private_key.get(), passphrase.get());
+        }
+        if ((allowed_types & GIT_CREDENTIAL_USERPASS_PLAINTEXT) != 0) {
+            const Utf8Buffer password(stored.password);
+            return git_cred_userpass_plaintext_new(out, username, password.get());
+        }
+        if ((allowed_types & GIT_CREDENTIAL_USERNAME) != 0) {
+            return git_credential_username_new(out, username);
+        }
+        return GIT_EUSER;
+    } catch (...) {
+        // Only the copies of the texts can throw (out of memory): no
+        // credential can be made, which the connection's check reports.
+        return GIT_EUSER;
+    }
+}
