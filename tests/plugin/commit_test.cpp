@@ -4,11 +4,13 @@
 // encoding header, the identity it takes from the configuration, and what
 // stays behind when it is refused.
 #include "commit_fixture.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -24,6 +26,8 @@ using kelvo::test::CallOutcome;
 using kelvo::test::CommitFixture;
 using kelvo::test::GitRunner;
 using kelvo::test::Identity;
+using kelvo::test::PluginSession;
+using kelvo::test::TempDir;
 using kelvo::test::pushed_error;
 using kelvo::test::read_file;
 using kelvo::test::write_file;
@@ -203,7 +207,10 @@ TEST_P(CommitMessage, IsStoredExactlyUnderTheUtf8EncodingHeader)
 INSTANTIATE_TEST_SUITE_P(
     Messages, CommitMessage,
     testing::Values(MessageCase{"Empty", ""}, MessageCase{"OneLineWithoutNewline", "Fix the door"},
-                    MessageCase{"NonAsciiWithoutNewline", "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93"},
+                    // "Grüße, 日本 ✓ 🌳": characters of two, three and four bytes
+                    MessageCase{"NonAsciiWithoutNewline",
+                                "Gr\xC3\xBC\xC3\x9F"
+                                "e, \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93 \xF0\x9F\x8C\xB3"},
                     MessageCase{"TrailingNewlineKept", "Subject\n"},
                     MessageCase{"SpacesAndBlankLinesKept", "  subject  \n\n\n  body\t\n\n"},
                     MessageCase{"LooksLikeAComment", "# not a comment\n"}),
@@ -366,17 +373,40 @@ TEST_F(Commit, WithoutAnOpenRepositoryTheFirstStepReports)
 
 // ---------------------------------------------------------------- against git on a generated repository
 
-// One generated change to the working tree, and whether it is staged.
-struct Change {
-    std::string path;
-    std::string kind; // "write", "delete", "executable", "symlink"
-    bool staged;
-};
+// One random change to a path of the work tree: removed, made executable,
+// made a symbolic link, or written anew (also when the other changes do not
+// fit what is there).
+void change_at_random(std::mt19937 &random, const fs::path &file, const std::string &text)
+{
+    const fs::file_status status = fs::symlink_status(file);
+    switch (random() % 4) {
+    case 0:
+        fs::remove(file);
+        return;
+    case 1:
+        if (fs::is_regular_file(status)) {
+            fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+            return;
+        }
+        break;
+    case 2:
+        if (!fs::exists(status)) {
+            fs::create_directories(file.parent_path());
+            fs::create_symlink("seed.txt", file);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    fs::remove(file);
+    write_file(file, text);
+}
 
 // Rounds of random changes, some staged and some not, committed one after
 // another. Each commit must hold the tree that git writes from the same index,
 // have the previous commit as its parent, and leave git's view of the unstaged
-// changes as it was; the history git walks is the rounds' messages, and git's
+// changes as it was; git walks the rounds' messages as the history, and its
 // strictest check finds nothing wrong with any object.
 TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
 {
@@ -386,37 +416,16 @@ TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
     open();
 
     std::mt19937 random(20240611U);
-    const std::vector<std::string> paths = {"a.txt",         "b.txt",         "dir/c.txt",       "dir/d.txt",
-                                            "dir/sub/e.txt", "dir/sub/f.bin", "other/g.txt",     "other/deep/h.txt",
+    const std::vector<std::string> paths = {"a.txt",         "b.txt",          "dir/c.txt",    "dir/d.txt",
+                                            "dir/sub/e.txt", "dir/sub/f.bin",  "other/g.txt",  "other/deep/h.txt",
                                             "\xC3\xA4pfel.txt", "space name.txt", "dir/sub/x.sh", "z.txt"};
-    std::vector<std::string> messages = {"seed"};
+    std::string history = "seed\n\n"; // git's own commit ends its message with a newline
     for (int round = 1; round <= 6; ++round) {
+        const std::string message = "round " + std::to_string(round);
         for (int step = 0; step < 6; ++step) {
             const std::string &path = paths[random() % paths.size()];
             const bool staged = random() % 3 != 0;
-            const fs::path file = work() / path;
-            switch (random() % 5) {
-            case 0:
-                fs::remove(file);
-                break;
-            case 1:
-                if (fs::is_regular_file(fs::symlink_status(file))) {
-                    fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
-                    break;
-                }
-                [[fallthrough]];
-            case 2:
-                if (!fs::exists(fs::symlink_status(file))) {
-                    fs::create_directories(file.parent_path());
-                    fs::create_symlink("seed.txt", file);
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                fs::remove(file);
-                write(path, "round " + std::to_string(round) + " step " + std::to_string(step) + " " + path + "\n");
-                break;
-            }
+            change_at_random(random, work() / path, message + " step " + std::to_string(step) + " " + path + "\n");
             // Stages the path as it now is, a removal included; a path that
             // never existed is no error.
             if (staged) {
@@ -426,8 +435,7 @@ TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
         const std::string parent = id_of("HEAD");
         const std::string staged_tree = trimmed({"write-tree"});
         const std::string unstaged = git(work(), {"diff", "--raw", "--no-abbrev"});
-        const std::string message = "round " + std::to_string(round);
-        messages.insert(messages.begin(), message);
+        history.insert(0, message + "\n");
 
         // As the editor does, the staged files are listed before the commit
         // is offered; the listing also brings in what git staged meanwhile.
@@ -441,16 +449,63 @@ TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
         EXPECT_EQ(git(work(), {"diff", "--raw", "--no-abbrev"}), unstaged) << message;
     }
 
-    EXPECT_EQ(git(work(), {"log", "--format=%B"}), [&messages] {
-        std::string text;
-        for (const std::string &message : messages) {
-            text += message + (message == "seed" ? "\n\n" : "\n");
-        }
-        return text;
-    }());
+    EXPECT_EQ(git(work(), {"log", "--format=%B"}), history);
     const kelvo::test::ProcessResult fsck = git.try_run(work(), {"fsck", "--strict", "--no-dangling"});
     EXPECT_EQ(fsck.exit_code, 0) << fsck.out << fsck.err;
     EXPECT_EQ(fsck.err, "");
+}
+
+// ---------------------------------------------------------------- kelvo-host commit
+
+// The program opens the project, commits and shuts down, as a user runs it;
+// HOME (and the XDG folder) hold the identity or nothing.
+kelvo::test::ProcessResult run_host_commit(const fs::path &project, const fs::path &home, const std::string &message)
+{
+    const std::vector<std::string> argv = {PluginSession::host_program_path().string(),
+                                           "--library",
+                                           PluginSession::plugin_path().string(),
+                                           "--project",
+                                           project.string(),
+                                           "commit",
+                                           message};
+    std::vector<std::string> environment = kelvo::test::current_environment();
+    std::erase_if(environment, [](const std::string &entry) {
+        return entry.starts_with("HOME=") || entry.starts_with("XDG_CONFIG_HOME=");
+    });
+    environment.push_back("HOME=" + home.string());
+    environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    return kelvo::test::run_process(
+        argv, kelvo::test::ProcessOptions{.working_directory = project, .environment = environment, .input = {}});
+}
+
+TEST_F(Commit, HostProgramCommitsWhatIsStaged)
+{
+    git.init(work());
+    write("a.txt", "a\n");
+    run({"add", "a.txt"});
+
+    const kelvo::test::ProcessResult program = run_host_commit(work(), git.home(), "from the command line");
+
+    EXPECT_EQ(program.exit_code, 0) << program.out << program.err;
+    EXPECT_EQ(git(work(), {"log", "--format=%an|%B"}), std::string(GitRunner::user_name) + "|from the command line\n");
+    EXPECT_EQ(git(work(), {"ls-tree", "--name-only", "HEAD"}), "a.txt\n");
+}
+
+TEST_F(Commit, HostProgramFailsWithTheErrorWhenNoIdentityIsConfigured)
+{
+    git.init(work());
+    write("a.txt", "a\n");
+    run({"add", "a.txt"});
+    const TempDir empty_home("kelvo-empty-home");
+
+    const kelvo::test::ProcessResult program = run_host_commit(work(), empty_home.path(), "nobody");
+
+    EXPECT_EQ(program.exit_code, 1) << program.out << program.err;
+    EXPECT_NE(program.err.find("GitPlugin: Could not get default signature. Error -3: config value 'user.name' was not "
+                               "found in kelvo-git-plugin/src/git_plugin:_commit#L106"),
+              std::string::npos)
+        << program.err;
+    EXPECT_EQ(id_of("HEAD"), "");
 }
 
 } // namespace
