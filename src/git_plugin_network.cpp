@@ -1,24 +1,112 @@
-// Fetch and push: _fetch, _push.
+// Fetch and push: _fetch, _push, and the fetch options that _pull shares.
+#include "callbacks.h"
+#include "fetch_options.h"
 #include "git_plugin.h"
+#include "utf8_buffer.h"
 
-using kelvo::Dictionary;
+#include <kelvo/utility_functions.hpp>
+
 using kelvo::String;
-using kelvo::TypedArray;
+using kelvo::UtilityFunctions;
 
-// Slots: they do nothing until fetch and push are written.
+namespace {
+
+// The lines that the reports of this file carry; the user sees them.
+constexpr std::int32_t fetch_lookup_line = 403;
+constexpr std::int32_t fetch_connect_line = 414;
+constexpr std::int32_t fetch_line = 418;
+constexpr std::int32_t push_lookup_line = 524;
+constexpr std::int32_t push_connect_line = 536;
+constexpr std::int32_t push_line = 546;
+
+String lookup_message(const String &remote) { return "Could not lookup remote \"" + remote + "\""; }
+
+String connect_message(const String &remote)
+{
+    return "Could not connect to remote \"" + remote +
+           "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password";
+}
+
+// libgit2's defaults (one packing thread, no proxy) with the operation's
+// remote callbacks.
+git_push_options push_options_with(const git_remote_callbacks &callbacks) noexcept
+{
+    git_push_options options = GIT_PUSH_OPTIONS_INIT;
+    options.callbacks = callbacks;
+    return options;
+}
+
+} // namespace
+
+git_fetch_options fetch_options_with(const git_remote_callbacks &callbacks) noexcept
+{
+    git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+    options.callbacks = callbacks;
+    return options;
+}
+
+// Connecting first, apart from the transfer, lets a refused credential fail
+// with the message that points the user at the credentials. The remote handle
+// ends any connection still open when it is released, on every road.
 void GitPlugin::_fetch(const String &remote)
 {
-    (void)remote;
     if (!require_libgit2("_fetch")) {
         return;
     }
+    UtilityFunctions::print("GitPlugin: Performing fetch from ", remote);
+
+    RemoteHandle found;
+    if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_fetch",
+                         source_file, fetch_lookup_line, lookup_message(remote), {})) {
+        return;
+    }
+
+    const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
+    if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr), "_fetch",
+                         source_file, fetch_connect_line, connect_message(remote), {})) {
+        return;
+    }
+
+    // No refspecs: the remote's configured fetch refspecs.
+    const git_fetch_options options = fetch_options_with(callbacks);
+    if (check_git_result(git_remote_fetch(found.get(), nullptr, &options, "fetch"), "_fetch", source_file, fetch_line,
+                         "Could not fetch data from remote", {})) {
+        return;
+    }
+    UtilityFunctions::print("GitPlugin: Fetch ended");
 }
 
 void GitPlugin::_push(const String &remote, bool force)
 {
-    (void)remote;
-    (void)force;
     if (!require_libgit2("_push")) {
         return;
     }
+    UtilityFunctions::print("GitPlugin: Performing push to ", remote);
+
+    RemoteHandle found;
+    if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_push",
+                         source_file, push_lookup_line, lookup_message(remote), {})) {
+        return;
+    }
+
+    const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
+    if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr), "_push",
+                         source_file, push_connect_line, connect_message(remote), {})) {
+        return;
+    }
+
+    // No destination: the remote's branch of the same name. Without a current
+    // branch the refspec ends in "refs/heads/", which libgit2 refuses and the
+    // push check reports.
+    const String branch = _get_current_branch_name();
+    const Utf8Buffer refspec(String(force ? "+" : "") + "refs/heads/" + branch);
+    char *refspec_text = const_cast<char *>(refspec.get()); // git_strarray is not const; libgit2 only reads it
+    const git_strarray refspecs{&refspec_text, 1};
+
+    const git_push_options options = push_options_with(callbacks);
+    if (check_git_result(git_remote_push(found.get(), &refspecs, &options), "_push", source_file, push_line,
+                         "Failed to push", {})) {
+        return;
+    }
+    UtilityFunctions::print("GitPlugin: Push ended");
 }

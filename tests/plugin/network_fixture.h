@@ -1,0 +1,153 @@
+#pragma once
+
+// A project with a remote "origin" that the test serves itself, over the
+// transport the test names, and the plugin opened on the project. Shared by
+// the fetch, push and pull tests.
+//
+//   server/origin.git   a bare repository, the remote
+//   seed/               another clone of it, from which "someone else" pushes
+//   project/            the user's clone, whose origin points at the server
+//                       through the transport; the plugin works here
+#include "git_daemon.h"
+#include "git_runner.h"
+#include "plugin_session.h"
+#include "scoped_environment.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kelvo::test {
+
+enum class Transport {
+    local_path, // a folder path: libgit2's local transport, no server
+    git_daemon, // git:// on 127.0.0.1
+};
+
+inline const char *name_of(Transport transport)
+{
+    switch (transport) {
+    case Transport::local_path:
+        return "local_path";
+    case Transport::git_daemon:
+        return "git_daemon";
+    }
+    return "unknown";
+}
+
+inline void PrintTo(Transport transport, std::ostream *out) { *out << name_of(transport); }
+
+inline std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+class NetworkFixture {
+public:
+    static constexpr const char *source_file = "kelvo-git-plugin/src/git_plugin";
+
+    explicit NetworkFixture(Transport transport) : transport_(transport)
+    {
+        git_(server_.path(), {"init", "-q", "--bare", "origin.git"});
+        git_.init(seed_.path());
+        write_file(seed_ / "a.txt", "first\n");
+        git_.commit_all(seed_.path(), "first");
+        git_(seed_.path(), {"remote", "add", "origin", bare().string()});
+        git_(seed_.path(), {"push", "-q", "origin", "main"});
+        git_(seed_.path(), {"branch", "-q", "--set-upstream-to=origin/main"});
+
+        git_(project_.path(), {"clone", "-q", bare().string(), "."});
+        if (transport == Transport::git_daemon) {
+            daemon_.emplace(server_.path(), git_.environment());
+        }
+        git_(project_.path(), {"remote", "set-url", "origin", url_of("origin.git")});
+    }
+
+    // Starts the plugin on the project as the editor does; a test may first
+    // change the project or the remote.
+    void open_plugin()
+    {
+        // libgit2 reads HOME as _initialize starts it: the runner's isolated one.
+        home_.emplace("HOME", git_.home().string());
+        session_.emplace(SessionOptions{.editor = {.project_dir = project_.path()}});
+        session_->call("_initialize", project_.path().string());
+        session_->take_output();
+    }
+
+    ~NetworkFixture()
+    {
+        if (session_) {
+            session_->call("_shut_down");
+        }
+    }
+
+    NetworkFixture(const NetworkFixture &) = delete;
+    NetworkFixture &operator=(const NetworkFixture &) = delete;
+
+    // The URL of a repository under the server folder, through the transport.
+    [[nodiscard]] std::string url_of(const std::string &relative) const
+    {
+        if (daemon_) {
+            return daemon_->url(relative);
+        }
+        return (server_ / relative).string();
+    }
+
+    [[nodiscard]] std::filesystem::path bare() const { return server_ / "origin.git"; }
+    [[nodiscard]] const std::filesystem::path &project() const { return project_.path(); }
+    [[nodiscard]] const std::filesystem::path &seed() const { return seed_.path(); }
+    [[nodiscard]] const GitRunner &git() const { return git_; }
+    [[nodiscard]] PluginSession &session() { return *session_; }
+    [[nodiscard]] Transport transport() const { return transport_; }
+
+    // A commit that someone else pushes to the server's main; answers its id.
+    std::string push_from_seed(const std::string &file, const std::string &content, const std::string &message)
+    {
+        write_file(seed_ / file, content);
+        git_.commit_all(seed_.path(), message);
+        git_(seed_.path(), {"push", "-q", "origin", "HEAD:main"});
+        return id_of(seed_.path(), "HEAD");
+    }
+
+    // A commit in the project, not pushed; answers its id.
+    std::string commit_in_project(const std::string &file, const std::string &content, const std::string &message)
+    {
+        write_file(project_ / file, content);
+        git_.commit_all(project_.path(), message);
+        return id_of(project_.path(), "HEAD");
+    }
+
+    [[nodiscard]] std::string id_of(const std::filesystem::path &repository, const std::string &revision) const
+    {
+        return trimmed(git_(repository, {"rev-parse", revision}));
+    }
+    [[nodiscard]] std::string server_id(const std::string &revision) const { return id_of(bare(), revision); }
+
+    // The server refuses every pushed reference with its pre-receive hook.
+    void refuse_pushes() const
+    {
+        const std::filesystem::path hook = bare() / "hooks" / "pre-receive";
+        write_file(hook, "#!/bin/sh\necho 'pushes are closed' >&2\nexit 1\n");
+        std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+    }
+
+private:
+    Transport transport_;
+    GitRunner git_;
+    TempDir server_{"kelvo-remote"};
+    TempDir seed_{"kelvo-seed"};
+    TempDir project_{"kelvo-project"};
+    std::optional<GitDaemon> daemon_;
+    std::optional<ScopedEnvironment> home_;
+    std::optional<PluginSession> session_;
+};
+
+} // namespace kelvo::test

@@ -1,0 +1,358 @@
+// _fetch and _push as the editor calls them, against remotes that the tests
+// make and serve themselves: a folder path and git daemon on 127.0.0.1. What
+// the plugin did is read back with the git command line.
+#include "network_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvo::host::OutputRecord;
+using kelvo::host::OutputType;
+using kelvo::test::CallOutcome;
+using kelvo::test::NetworkFixture;
+using kelvo::test::read_file;
+using kelvo::test::texts_of;
+using kelvo::test::Transport;
+using Texts = std::vector<std::string>;
+
+const std::string connect_advice =
+    "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password.";
+
+std::string located(const std::string &operation, int line)
+{
+    return std::string(" in ") + NetworkFixture::source_file + ":" + operation + "#L" + std::to_string(line);
+}
+
+Texts printed_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::print); }
+Texts error_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::error); }
+
+bool contains(const Texts &texts, const std::string &text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string short_id(const std::string &id) { return id.substr(0, 7); }
+
+class FetchPush : public testing::TestWithParam<Transport> {
+protected:
+    NetworkFixture fixture{GetParam()};
+};
+
+// ---------------------------------------------------------------- fetch
+
+TEST_P(FetchPush, FetchMovesTheTrackingBranchWritesFetchHeadAndFramesItsOutput)
+{
+    const std::string before = fixture.id_of(fixture.project(), "refs/remotes/origin/main");
+    const std::string after = fixture.push_from_seed("a.txt", "second\n", "second");
+    fixture.open_plugin();
+
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    const Texts lines = printed_texts(outcome);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines.front(), "GitPlugin: Performing fetch from origin");
+    EXPECT_EQ(lines.back(), "GitPlugin: Fetch ended");
+    EXPECT_TRUE(contains(lines, "[updated] " + short_id(before) + "..." + short_id(after) + " refs/remotes/origin/main"))
+        << testing::PrintToString(lines);
+
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), after);
+    // FETCH_HEAD names the fetched tip, marked for merge: the branch the
+    // project's main follows.
+    const std::string fetch_head = read_file(fixture.project() / ".git" / "FETCH_HEAD");
+    EXPECT_EQ(fetch_head.rfind(after + "\t\tbranch 'main' of ", 0), 0U) << fetch_head;
+    // The reflog of the tracking branch says who moved it.
+    EXPECT_EQ(kelvo::test::trimmed(fixture.git()(fixture.project(),
+                                                 {"reflog", "show", "-n1", "--format=%gs", "refs/remotes/origin/main"})),
+              "fetch");
+    // A fetch merges nothing: the local branch and the working tree stay.
+    EXPECT_EQ(fixture.id_of(fixture.project(), "main"), before);
+    EXPECT_EQ(read_file(fixture.project() / "a.txt"), "first\n");
+}
+
+TEST_P(FetchPush, FetchShowsANewBranchAndAgreesWithGitLsRemote)
+{
+    // Only branches: the clone's symbolic origin/HEAD is no branch of the server.
+    fixture.git()(fixture.project(), {"remote", "set-head", "origin", "-d"});
+    fixture.git()(fixture.seed(), {"checkout", "-q", "-b", "feature"});
+    const std::string feature = fixture.push_from_seed("b.txt", "feature\n", "feature");
+    fixture.git()(fixture.seed(), {"push", "-q", "origin", "feature"});
+    fixture.open_plugin();
+
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    EXPECT_TRUE(contains(printed_texts(outcome), "* [new] " + short_id(feature) + " refs/remotes/origin/feature"))
+        << testing::PrintToString(printed_texts(outcome));
+    // Every branch that git ls-remote lists has its tracking branch, at the
+    // same id.
+    std::string expected;
+    std::istringstream listing(fixture.git()(fixture.project(), {"ls-remote", "--heads", "origin"}));
+    for (std::string line; std::getline(listing, line);) {
+        const std::string::size_type name = line.find("refs/heads/");
+        ASSERT_NE(name, std::string::npos) << line;
+        expected += line.substr(0, name) + "refs/remotes/origin/" + line.substr(name + 11) + "\n";
+    }
+    const std::string tracking =
+        fixture.git()(fixture.project(), {"for-each-ref", "--format=%(objectname)\t%(refname)", "refs/remotes/origin/"});
+    EXPECT_EQ(tracking, expected);
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/feature"), feature);
+}
+
+TEST_P(FetchPush, FetchWithNothingNewStillEnds)
+{
+    fixture.open_plugin();
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    const Texts lines = printed_texts(outcome);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "GitPlugin: Performing fetch from origin");
+    EXPECT_EQ(lines.back(), "GitPlugin: Fetch ended");
+    EXPECT_TRUE(std::filesystem::exists(fixture.project() / ".git" / "FETCH_HEAD"));
+}
+
+// ---------------------------------------------------------------- push
+
+TEST_P(FetchPush, PushSendsTheCurrentBranchToTheSameName)
+{
+    fixture.open_plugin();
+    const std::string local = fixture.commit_in_project("a.txt", "mine\n", "mine");
+
+    const CallOutcome outcome = fixture.session().call("_push", "origin", false);
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    const Texts lines = printed_texts(outcome);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines.front(), "GitPlugin: Performing push to origin");
+    EXPECT_EQ(lines.back(), "GitPlugin: Push ended");
+    EXPECT_TRUE(contains(lines, "[updated] refs/heads/main")) << testing::PrintToString(lines);
+    EXPECT_EQ(fixture.server_id("main"), local);
+    // libgit2 moves the project's tracking branch with the push.
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), local);
+}
+
+TEST_P(FetchPush, PushOfAnotherBranchGoesToItsOwnNameOnly)
+{
+    fixture.open_plugin();
+    fixture.git()(fixture.project(), {"checkout", "-q", "-b", "topic"});
+    const std::string topic = fixture.commit_in_project("t.txt", "topic\n", "topic");
+    const std::string main_before = fixture.server_id("main");
+
+    const CallOutcome outcome = fixture.session().call("_push", "origin", false);
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    EXPECT_EQ(fixture.server_id("topic"), topic);
+    EXPECT_EQ(fixture.server_id("main"), main_before);
+}
+
+// The force byte as the editor sends it: any value but 0 is true.
+struct ForceCase {
+    const char *name;
+    int force_byte;
+    bool diverged;  // the server has a commit the project lacks
+    bool accepted;  // the server's main ends at the project's commit
+
+    friend void PrintTo(const ForceCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class PushForce : public testing::TestWithParam<std::tuple<Transport, ForceCase>> {
+protected:
+    NetworkFixture fixture{std::get<0>(GetParam())};
+};
+
+TEST_P(PushForce, OnlyAForcedPushOverwritesADivergedBranch)
+{
+    const ForceCase &c = std::get<1>(GetParam());
+    fixture.open_plugin();
+    if (c.diverged) {
+        fixture.push_from_seed("a.txt", "theirs\n", "theirs");
+    }
+    const std::string server_before = fixture.server_id("main");
+    const std::string local = fixture.commit_in_project("a.txt", "mine\n", "mine");
+
+    const CallOutcome outcome = fixture.session().call("_push", "origin", fixture.session().to_value(c.force_byte));
+
+    const Texts lines = printed_texts(outcome);
+    if (c.accepted) {
+        EXPECT_EQ(error_texts(outcome), Texts{});
+        EXPECT_EQ(lines.back(), "GitPlugin: Push ended");
+        EXPECT_EQ(fixture.server_id("main"), local);
+    } else {
+        EXPECT_EQ(error_texts(outcome),
+                  Texts{"GitPlugin: Failed to push. Error -11: cannot push because a reference that you are trying to "
+                        "update on the remote contains commits that are not present locally." +
+                        located("_push", 546)});
+        EXPECT_FALSE(contains(lines, "GitPlugin: Push ended"));
+        EXPECT_EQ(fixture.server_id("main"), server_before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, PushForce,
+    testing::Combine(testing::Values(Transport::local_path, Transport::git_daemon),
+                     testing::Values(ForceCase{"plain_fast_forward", 0, false, true},
+                                     ForceCase{"forced_fast_forward", 1, false, true},
+                                     ForceCase{"plain_diverged_is_refused", 0, true, false},
+                                     ForceCase{"forced_diverged", 1, true, true},
+                                     ForceCase{"force_byte_2_is_forced", 2, true, true},
+                                     ForceCase{"force_byte_255_is_forced", 255, true, true})),
+    [](const testing::TestParamInfo<std::tuple<Transport, ForceCase>> &case_info) {
+        return std::string(kelvo::test::name_of(std::get<0>(case_info.param))) + "_" +
+               std::get<1>(case_info.param).name;
+    });
+
+TEST_P(FetchPush, PushWithoutCommitsConnectsThenFailsWithoutAnEndLine)
+{
+    // A fresh repository whose HEAD is unborn, with the served remote.
+    kelvo::test::TempDir empty("kelvo-project");
+    fixture.git().init(empty.path());
+    fixture.git()(empty.path(), {"remote", "add", "origin", fixture.url_of("origin.git")});
+    const std::string server_before = fixture.server_id("main");
+
+    kelvo::test::ScopedEnvironment home("HOME", fixture.git().home().string());
+    kelvo::test::PluginSession session({.editor = {.project_dir = empty.path()}});
+    session.call("_initialize", empty.path().string());
+    session.take_output();
+
+    const CallOutcome outcome = session.call("_push", "origin", true);
+    session.call("_shut_down");
+
+    EXPECT_EQ(printed_texts(outcome), Texts{"GitPlugin: Performing push to origin"});
+    const Texts errors = error_texts(outcome);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("GitPlugin: Failed to push. Error ", 0), 0U) << errors.back();
+    EXPECT_TRUE(errors.back().ends_with(located("_push", 546))) << errors.back();
+    EXPECT_EQ(fixture.server_id("main"), server_before);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct MissingRemoteCase {
+    const char *name;
+    const char *operation;
+    const char *remote;
+    const char *start_line;
+    const char *expected_error;
+};
+
+class MissingRemote : public testing::TestWithParam<MissingRemoteCase> {
+protected:
+    NetworkFixture fixture{Transport::local_path};
+};
+
+TEST_P(MissingRemote, FailsTheLookupWithTheQuotedName)
+{
+    const MissingRemoteCase &c = GetParam();
+    fixture.open_plugin();
+    const std::string main_before = fixture.server_id("main");
+
+    const CallOutcome outcome = std::string(c.operation) == "_fetch"
+                                    ? fixture.session().call("_fetch", c.remote)
+                                    : fixture.session().call("_push", c.remote, false);
+
+    EXPECT_EQ(printed_texts(outcome), Texts{c.start_line});
+    EXPECT_EQ(error_texts(outcome), Texts{c.expected_error});
+    EXPECT_EQ(fixture.server_id("main"), main_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MissingRemote,
+    testing::Values(
+        MissingRemoteCase{"fetch_unknown", "_fetch", "upstream", "GitPlugin: Performing fetch from upstream",
+                          "GitPlugin: Could not lookup remote \"upstream\". Error -3: remote 'upstream' does not exist "
+                          "in kelvo-git-plugin/src/git_plugin:_fetch#L403"},
+        MissingRemoteCase{"fetch_empty", "_fetch", "", "GitPlugin: Performing fetch from ",
+                          "GitPlugin: Could not lookup remote \"\". Error -12: '' is not a valid remote name. in "
+                          "kelvo-git-plugin/src/git_plugin:_fetch#L403"},
+        MissingRemoteCase{"push_unknown", "_push", "upstream", "GitPlugin: Performing push to upstream",
+                          "GitPlugin: Could not lookup remote \"upstream\". Error -3: remote 'upstream' does not exist "
+                          "in kelvo-git-plugin/src/git_plugin:_push#L524"},
+        MissingRemoteCase{"push_empty", "_push", "", "GitPlugin: Performing push to ",
+                          "GitPlugin: Could not lookup remote \"\". Error -12: '' is not a valid remote name. in "
+                          "kelvo-git-plugin/src/git_plugin:_push#L524"}),
+    [](const testing::TestParamInfo<MissingRemoteCase> &case_info) { return std::string(case_info.param.name); });
+
+struct UnreachableCase {
+    const char *name;
+    const char *operation;
+    const char *scheme;
+    const char *start_line;
+    int line;
+};
+
+class Unreachable : public testing::TestWithParam<UnreachableCase> {
+protected:
+    NetworkFixture fixture{Transport::local_path};
+};
+
+TEST_P(Unreachable, AFailedConnectionPrintsOnlyTheStartLineAndTheConnectionError)
+{
+    const UnreachableCase &c = GetParam();
+    // A port that nothing listens on.
+    const std::string url =
+        std::string(c.scheme) + "://127.0.0.1:" + std::to_string(kelvo::test::free_loopback_port()) + "/origin.git";
+    fixture.git()(fixture.project(), {"remote", "set-url", "origin", url});
+    fixture.open_plugin();
+
+    const CallOutcome outcome = std::string(c.operation) == "_fetch"
+                                    ? fixture.session().call("_fetch", "origin")
+                                    : fixture.session().call("_push", "origin", true);
+
+    EXPECT_EQ(printed_texts(outcome), Texts{c.start_line});
+    EXPECT_EQ(error_texts(outcome),
+              Texts{"GitPlugin: Could not connect to remote \"origin" + connect_advice +
+                    " Error -1: failed to connect to 127.0.0.1: Connection refused" + located(c.operation, c.line)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Unreachable,
+    // Not push over git://: libgit2 1.9 leaks its stream when that connection
+    // fails, which the sanitizer build would report against these tests.
+    testing::Values(UnreachableCase{"fetch_git", "_fetch", "git", "GitPlugin: Performing fetch from origin", 414},
+                    UnreachableCase{"fetch_http", "_fetch", "http", "GitPlugin: Performing fetch from origin", 414},
+                    UnreachableCase{"push_http", "_push", "http", "GitPlugin: Performing push to origin", 536},
+                    UnreachableCase{"push_ssh", "_push", "ssh", "GitPlugin: Performing push to origin", 536}),
+    [](const testing::TestParamInfo<UnreachableCase> &case_info) { return std::string(case_info.param.name); });
+
+// ---------------------------------------------------------------- a refusing server
+
+// Only a server runs hooks: libgit2's local transport writes the references
+// itself.
+class RefusingServer : public testing::Test {
+protected:
+    NetworkFixture fixture{Transport::git_daemon};
+};
+
+TEST_F(RefusingServer, ARejectedReferenceIsShownAndThePushStillEnds)
+{
+    fixture.refuse_pushes();
+    fixture.open_plugin();
+    const std::string server_before = fixture.server_id("main");
+    fixture.commit_in_project("a.txt", "mine\n", "mine");
+
+    const CallOutcome outcome = fixture.session().call("_push", "origin", false);
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    const Texts lines = printed_texts(outcome);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines.front(), "GitPlugin: Performing push to origin");
+    EXPECT_EQ(lines.back(), "GitPlugin: Push ended");
+    EXPECT_TRUE(contains(lines, "[rejected] refs/heads/main pre-receive hook declined"))
+        << testing::PrintToString(lines);
+    // The hook's own words come back on the side band.
+    EXPECT_TRUE(contains(lines, "remote: pushes are closed")) << testing::PrintToString(lines);
+    EXPECT_EQ(fixture.server_id("main"), server_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FetchPush, testing::Values(Transport::local_path, Transport::git_daemon),
+                         [](const testing::TestParamInfo<Transport> &case_info) {
+                             return std::string(kelvo::test::name_of(case_info.param));
+                         });
+
+} // namespace

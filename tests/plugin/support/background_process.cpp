@@ -1,0 +1,138 @@
+#include "background_process.h"
+#include "temp_dir.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kelvo::test {
+namespace {
+
+std::vector<char *> c_strings(const std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string &text : strings) {
+        pointers.push_back(const_cast<char *>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A socket, closed when it goes out of scope.
+class Socket {
+public:
+    Socket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        if (fd_ < 0) {
+            throw std::system_error(errno, std::generic_category(), "socket");
+        }
+    }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    ~Socket() { close(fd_); }
+    [[nodiscard]] int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string> &argv,
+                                     const std::vector<std::string> &environment, std::filesystem::path log_file)
+    : log_file_(std::move(log_file))
+{
+    if (argv.empty()) {
+        throw std::invalid_argument("BackgroundProcess: no program given");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    // A group of its own: stopping the group stops the server's children too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<char *> arguments = c_strings(argv);
+    std::vector<char *> environment_pointers = c_strings(environment);
+    const int spawned =
+        posix_spawnp(&pid_, argv.front().c_str(), &actions, &attributes, arguments.data(), environment_pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        throw std::system_error(spawned, std::generic_category(), "cannot start " + argv.front());
+    }
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    kill(-pid_, SIGTERM);
+    if (!exited_) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    kill(-pid_, SIGKILL);
+}
+
+bool BackgroundProcess::running()
+{
+    if (exited_) {
+        return false;
+    }
+    int status = 0;
+    exited_ = waitpid(pid_, &status, WNOHANG) == pid_;
+    return !exited_;
+}
+
+std::string BackgroundProcess::log() const { return read_file(log_file_); }
+
+int free_loopback_port()
+{
+    const Socket probe;
+    sockaddr_in address = loopback(0);
+    if (bind(probe.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        throw std::system_error(errno, std::generic_category(), "bind 127.0.0.1:0");
+    }
+    socklen_t length = sizeof address;
+    if (getsockname(probe.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        throw std::system_error(errno, std::generic_category(), "getsockname");
+    }
+    return ntohs(address.sin_port);
+}
+
+bool accepts_connections(int port)
+{
+    const Socket client;
+    const sockaddr_in address = loopback(port);
+    return connect(client.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+}
+
+} // namespace kelvo::test
