@@ -34,11 +34,17 @@ protected:
         // editor does; the guard refuses once none is left.
         for (int start = 0; start < 4; ++start) {
             const CallOutcome outcome = session_->call("_shut_down");
-            if (outcome.result == host::Value(true) || texts_of(outcome.output, host::OutputType::error).size() == 1) {
+            if (outcome.result == host::Value(true) || refused_as_not_started(outcome)) {
                 break;
             }
         }
         session_.reset();
+    }
+
+    static bool refused_as_not_started(const CallOutcome &outcome)
+    {
+        const std::vector<std::string> errors = texts_of(outcome.output, host::OutputType::error);
+        return errors.size() == 1 && errors[0].starts_with("GitPlugin: _shut_down was called while libgit2 is not");
     }
 
     [[nodiscard]] const std::filesystem::path &work() const noexcept { return work_.path(); }
