@@ -144,3 +144,14 @@ int credentials_callback(git_credential **out, const char * /*url*/, const char 
         return GIT_EUSER;
     }
 }
+
+// ---------------------------------------------------------------- pull
+
+int fetchhead_foreach_callback(const char * /*ref_name*/, const char * /*remote_url*/, const git_oid *oid,
+                               unsigned int is_merge, void *payload) noexcept
+{
+    if (is_merge != 0) {
+        git_oid_cpy(static_cast<git_oid *>(payload), oid);
+    }
+    return 0;
+}

@@ -42,3 +42,13 @@ int push_update_reference_callback(const char *refname, const char *status, void
 // credentials is ever printed or reported.
 int credentials_callback(git_credential **out, const char *url, const char *username_from_url,
                          unsigned int allowed_types, void *payload) noexcept;
+
+// ---------------------------------------------------------------- pull
+//
+// _pull's walk over FETCH_HEAD.
+
+// Copies the id of an entry marked for merge into the git_oid that `payload`
+// points to, so that the last such entry wins; answers 0, so that every entry
+// is visited.
+int fetchhead_foreach_callback(const char *ref_name, const char *remote_url, const git_oid *oid,
+                               unsigned int is_merge, void *payload) noexcept;

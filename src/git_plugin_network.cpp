@@ -2,6 +2,7 @@
 #include "callbacks.h"
 #include "fetch_options.h"
 #include "git_plugin.h"
+#include "network_messages.h"
 #include "utf8_buffer.h"
 
 #include <kelvo/utility_functions.hpp>
@@ -18,14 +19,6 @@ constexpr std::int32_t fetch_line = 418;
 constexpr std::int32_t push_lookup_line = 524;
 constexpr std::int32_t push_connect_line = 536;
 constexpr std::int32_t push_line = 546;
-
-String lookup_message(const String &remote) { return "Could not lookup remote \"" + remote + "\""; }
-
-String connect_message(const String &remote)
-{
-    return "Could not connect to remote \"" + remote +
-           "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password";
-}
 
 // libgit2's defaults (one packing thread, no proxy) with the operation's
 // remote callbacks.
@@ -57,13 +50,13 @@ void GitPlugin::_fetch(const String &remote)
 
     RemoteHandle found;
     if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_fetch",
-                         source_file, fetch_lookup_line, lookup_message(remote), {})) {
+                         source_file, fetch_lookup_line, remote_lookup_message(remote), {})) {
         return;
     }
 
     const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
     if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr), "_fetch",
-                         source_file, fetch_connect_line, connect_message(remote), {})) {
+                         source_file, fetch_connect_line, remote_connect_message(remote), {})) {
         return;
     }
 
@@ -85,13 +78,13 @@ void GitPlugin::_push(const String &remote, bool force)
 
     RemoteHandle found;
     if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_push",
-                         source_file, push_lookup_line, lookup_message(remote), {})) {
+                         source_file, push_lookup_line, remote_lookup_message(remote), {})) {
         return;
     }
 
     const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
     if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr), "_push",
-                         source_file, push_connect_line, connect_message(remote), {})) {
+                         source_file, push_connect_line, remote_connect_message(remote), {})) {
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "callbacks.h"
 #include "editor_in_process.h"
 #include "git_plugin.h"
+#include "git_runner.h"
 #include "plugin_session.h"
 #include "std_mbedtls_platform.h"
 
@@ -417,5 +418,71 @@ TEST_F(Credentials, ARefusedCredentialIsOfferedAgainUnchanged)
         git_credential_free(out);
     }
 }
+
+// ---------------------------------------------------------------- FETCH_HEAD walk
+
+struct FetchHeadCase {
+    const char *name;
+    std::string fetch_head;
+    const char *expected; // the id left in the payload; all zeros when none is marked
+
+    friend void PrintTo(const FetchHeadCase &c, std::ostream *out) { *out << c.name; }
+};
+
+constexpr const char *id_a = "1111111111111111111111111111111111111111";
+constexpr const char *id_b = "2222222222222222222222222222222222222222";
+constexpr const char *id_c = "3333333333333333333333333333333333333333";
+constexpr const char *no_id = "0000000000000000000000000000000000000000";
+
+std::string entry(const char *id, bool for_merge, const char *branch)
+{
+    return std::string(id) + "\t" + (for_merge ? "" : "not-for-merge") + "\tbranch '" + branch +
+           "' of /srv/origin.git\n";
+}
+
+class FetchHeadWalk : public testing::TestWithParam<FetchHeadCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(setup_mbedtls_platform(), 0);
+        ASSERT_GE(git_libgit2_init(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        git_libgit2_shutdown();
+        teardown_mbedtls_platform();
+    }
+};
+
+TEST_P(FetchHeadWalk, LeavesTheLastEntryMarkedForMerge)
+{
+    const FetchHeadCase &c = GetParam();
+    kelvo::test::GitRunner git;
+    kelvo::test::TempDir project("kelvo-fetchhead");
+    git.init(project.path());
+    kelvo::test::write_file(project / ".git" / "FETCH_HEAD", c.fetch_head);
+
+    git_repository *repository = nullptr;
+    ASSERT_EQ(git_repository_open(&repository, project.path().c_str()), 0);
+    git_oid found{};
+    const int walked = git_repository_fetchhead_foreach(repository, fetchhead_foreach_callback, &found);
+    git_repository_free(repository);
+
+    EXPECT_EQ(walked, 0);
+    char text[GIT_OID_SHA1_HEXSIZE + 1] = {};
+    git_oid_tostr(text, sizeof text, &found);
+    EXPECT_STREQ(text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FetchHeadWalk,
+    testing::Values(
+        FetchHeadCase{"one_for_merge", entry(id_a, true, "main"), id_a},
+        FetchHeadCase{"merge_among_others", entry(id_a, false, "x") + entry(id_b, true, "main") + entry(id_c, false, "y"),
+                      id_b},
+        FetchHeadCase{"several_for_merge_the_last_wins",
+                      entry(id_a, true, "main") + entry(id_b, false, "x") + entry(id_c, true, "next"), id_c},
+        FetchHeadCase{"none_for_merge", entry(id_a, false, "x") + entry(id_b, false, "y"), no_id}),
+    [](const testing::TestParamInfo<FetchHeadCase> &case_info) { return std::string(case_info.param.name); });
 
 } // namespace
