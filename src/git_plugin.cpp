@@ -1,5 +1,7 @@
 #include "git_plugin.h"
 
+#include "library_lifetime.h"
+
 #include <kelvo/utility_functions.hpp>
 
 #include <algorithm>
@@ -26,8 +28,10 @@ GitPlugin::GitPlugin()
 
 // The fields end in reverse order: the map, the repository path, the
 // repository (released with git_repository_free when held), the credentials.
-// libgit2 stays started: only _shut_down shuts it down.
-GitPlugin::~GitPlugin() = default;
+// libgit2 stays started: only _shut_down shuts it down. The starts this object
+// still holds end with the library, so that nothing of libgit2 is left behind
+// at unload.
+GitPlugin::~GitPlugin() { keep_libgit2_starts_until_unload(libgit2_starts); }
 
 String GitPlugin::_get_vcs_name() { return "Git"; }
 

@@ -1,5 +1,7 @@
 #include "std_mbedtls_platform.h"
 
+#include "library_lifetime.h"
+
 #include <kelvo/error_macros.hpp>
 #include <kelvo/os.hpp>
 #include <kelvo/packed_byte_array.hpp>
@@ -21,30 +23,6 @@ namespace {
 constexpr const char *source_file = "kelvo-git-plugin/src/std_mbedtls_platform";
 constexpr int missing_os_line = 49;
 constexpr int short_entropy_line = 51;
-
-// PSA crypto outlives the terminator's teardown and ends only when the
-// library is unloaded: its state lives in the library's own memory, so
-// leaving it behind at unload would lose its allocations (and the heap
-// mutexes of its random generator) for good, once per load.
-class PsaCryptoLifetime {
-public:
-    PsaCryptoLifetime() = default;
-    PsaCryptoLifetime(const PsaCryptoLifetime &) = delete;
-    PsaCryptoLifetime &operator=(const PsaCryptoLifetime &) = delete;
-    ~PsaCryptoLifetime()
-    {
-        if (started_) {
-            mbedtls_psa_crypto_free();
-        }
-    }
-    // Also after a failed start, which may have set up part of PSA's state.
-    void note_start() noexcept { started_ = true; }
-
-private:
-    bool started_ = false;
-};
-
-PsaCryptoLifetime psa_crypto_lifetime;
 
 pthread_mutex_t *held_mutex(const mbedtls_threading_mutex_t *handle) noexcept
 {
@@ -101,7 +79,7 @@ int platform_mutex_unlock(mbedtls_threading_mutex_t *mutex) noexcept
 int setup_mbedtls_platform()
 {
     mbedtls_threading_set_alt(platform_mutex_init, platform_mutex_free, platform_mutex_lock, platform_mutex_unlock);
-    psa_crypto_lifetime.note_start();
+    keep_psa_crypto_until_unload();
     return psa_crypto_init();
 }
 

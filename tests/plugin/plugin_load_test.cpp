@@ -129,6 +129,27 @@ TEST(PluginLoad, UnloadingUnregistersGitPluginAtTheEditorLevel)
     EXPECT_TRUE(session.take_output().empty());
 }
 
+// An object freed while it still holds a start of libgit2 leaves libgit2
+// started (only _shut_down shuts it down); the library ends it at unload, so
+// nothing of libgit2 outlives the library (LeakSanitizer checks this in the
+// sanitizer build) and the unload itself runs cleanly.
+TEST(PluginLoad, UnloadsCleanlyAfterAnObjectFreedWithoutShutDown)
+{
+    PluginSession session;
+    ASSERT_EQ(session.call("_initialize", session.project_dir().string()).result, kelvo::host::Value(true));
+    kelvo::host::Instance second = session.editor().create_instance("GitPlugin");
+    ASSERT_EQ(second.call("_initialize", {kelvo::host::Value::text(session.project_dir().string())}),
+              kelvo::host::Value(true));
+    second.free();
+    session.take_output();
+    session.unload();
+    const std::vector<std::string> journal = journal_texts(session.editor());
+    ASSERT_GE(journal.size(), 2U);
+    EXPECT_EQ(std::vector<std::string>(journal.end() - 2, journal.end()),
+              (std::vector<std::string>{"deinitialize 3", "unregister_class GitPlugin"}));
+    EXPECT_TRUE(session.take_output().empty());
+}
+
 struct EntropyFault {
     const char *name;
     bool os_singleton;
