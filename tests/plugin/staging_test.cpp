@@ -178,7 +178,10 @@ struct FileCase {
     friend void PrintTo(const FileCase &file_case, std::ostream *out) { *out << file_case.name; }
 };
 
-void committed_file(const Repository &repo, const std::string &text = "one\n")
+// Every edit in these fixtures changes the file's size: an edit of the same
+// size within one tick of the file system's clock can pass a stat check as
+// unchanged, for git and libgit2 alike.
+void committed_file(const Repository &repo, const std::string &text = "1\n")
 {
     repo.write("f.txt", text);
     repo.write("other.txt", "other\n");
@@ -231,7 +234,7 @@ std::vector<FileCase> staging_cases()
          "_stage_file", "debug.log", {}, {"!! debug.log"}},
         {"TrackedFileThatAnIgnoreRuleMatches",
          [](const Repository &repo) {
-             repo.write("keep.log", "one\n");
+             repo.write("keep.log", "1\n");
              repo.commit("first");
              repo.write(".gitignore", "*.log\n");
              repo.commit("ignore logs");
@@ -285,7 +288,7 @@ std::vector<FileCase> staging_cases()
          {"A. docs/a.txt", "A. docs/deep/b.txt", "?? docs-other.txt"}},
         {"NonAsciiPath",
          [](const Repository &repo) {
-             repo.write("\xC3\xA4rger/\xE6\x97\xA5\xE6\x9C\xAC.txt", "one\n");
+             repo.write("\xC3\xA4rger/\xE6\x97\xA5\xE6\x9C\xAC.txt", "1\n");
              repo.commit("first");
              repo.write("\xC3\xA4rger/\xE6\x97\xA5\xE6\x9C\xAC.txt", "two\n");
          },
@@ -300,7 +303,7 @@ std::vector<FileCase> staging_cases()
         {"RepositoryWithoutCommits",
          [](const Repository &repo) {
              repo.keep_default_files_out();
-             repo.write("f.txt", "one\n");
+             repo.write("f.txt", "1\n");
          },
          "_stage_file", "f.txt", {"add", "--", "f.txt"}, {"A. f.txt", "?? .gitattributes", "?? .gitignore"}},
     };
@@ -347,7 +350,7 @@ std::vector<FileCase> unstaging_cases()
          "_unstage_file", "f.txt", {"reset", "-q", "--", "f.txt"}, {".M f.txt", "M. other.txt"}},
         {"DetachedHeadIsTheStateToReturnTo",
          [](const Repository &repo) {
-             committed_file(repo, "one\n");
+             committed_file(repo, "1\n");
              repo.write("f.txt", "two\n");
              repo.commit("second");
              repo.run({"checkout", "-q", "--detach", "HEAD~1"});
@@ -366,7 +369,7 @@ std::vector<FileCase> unstaging_cases()
         {"WithoutCommitsThePathLeavesTheIndex",
          [](const Repository &repo) {
              repo.keep_default_files_out();
-             repo.write("f.txt", "one\n");
+             repo.write("f.txt", "1\n");
              repo.write("g.txt", "g\n");
              repo.run({"add", "f.txt", "g.txt"});
          },
@@ -384,7 +387,7 @@ std::vector<FileCase> unstaging_cases()
         {"WithoutCommitsAPathOutsideTheIndex",
          [](const Repository &repo) {
              repo.keep_default_files_out();
-             repo.write("f.txt", "one\n");
+             repo.write("f.txt", "1\n");
              repo.run({"add", "f.txt"});
          },
          "_unstage_file", "absent.txt", {}, {"A. f.txt", "?? .gitattributes", "?? .gitignore"}},
@@ -392,7 +395,7 @@ std::vector<FileCase> unstaging_cases()
          [](const Repository &repo) {
              repo.keep_default_files_out();
              repo.run({"symbolic-ref", "HEAD", "refs/heads/\xC3\xBC-topic"});
-             repo.write("f.txt", "one\n");
+             repo.write("f.txt", "1\n");
              repo.run({"add", "f.txt"});
          },
          "_unstage_file", "f.txt", {"rm", "-q", "--cached", "--", "f.txt"},
@@ -425,7 +428,7 @@ std::vector<FileCase> discarding_cases()
          "_discard_file", "f.txt", {"checkout", "--", "f.txt"}, {}},
         {"DeletedFileInAFolderComesBack",
          [](const Repository &repo) {
-             repo.write("docs/deep/f.txt", "one\n");
+             repo.write("docs/deep/f.txt", "1\n");
              repo.commit("first");
              fs::remove_all(repo.work / "docs");
          },
@@ -441,7 +444,7 @@ std::vector<FileCase> discarding_cases()
              committed_file(repo);
              repo.write("new.txt", "staged\n");
              repo.run({"add", "new.txt"});
-             repo.write("new.txt", "edited\n");
+             repo.write("new.txt", "edited since\n");
          },
          "_discard_file", "new.txt", {"checkout", "--", "new.txt"}, {"A. new.txt"}},
         {"StagedDeletionStays",
@@ -472,7 +475,7 @@ std::vector<FileCase> discarding_cases()
          "_discard_file", "a*.txt", {"checkout", "--", "a*.txt", "ab.txt"}, {".M b.txt"}},
         {"NonAsciiPath",
          [](const Repository &repo) {
-             repo.write("\xC3\xA9t\xC3\xA9.txt", "one\n");
+             repo.write("\xC3\xA9t\xC3\xA9.txt", "1\n");
              repo.commit("first");
              repo.write("\xC3\xA9t\xC3\xA9.txt", "two\n");
          },
@@ -569,7 +572,7 @@ TEST_P(LockedIndex, ReportsTheWriteAndLeavesTheIndexAsItWas)
     const Repository repo{git, fixture / "repository"};
     git.init(repo.work);
     repo.keep_default_files_out();
-    repo.write("f.txt", "one\n");
+    repo.write("f.txt", "1\n");
     repo.run({"add", "f.txt"});
     if (locked.with_commit) {
         repo.run({"commit", "-q", "-m", "first"});
@@ -602,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         LockedIndexCase{"UnstageWithoutCommitsWrite", false, "_unstage_file", "Could not write changes to disk", 185,
                         "two\n"},
         // The file is written before libgit2 turns to the index.
-        LockedIndexCase{"DiscardCheckout", true, "_discard_file", "Could not checkout index", 91, "one\n"}),
+        LockedIndexCase{"DiscardCheckout", true, "_discard_file", "Could not checkout index", 91, "1\n"}),
     [](const auto &case_info) { return std::string(case_info.param.name); });
 
 // An index file that libgit2 cannot read: the first step of each operation
@@ -627,7 +630,7 @@ TEST_P(UnreadableIndex, ReportsTheFirstStepThatReadsIt)
     const Repository repo{git, fixture / "repository"};
     git.init(repo.work);
     repo.keep_default_files_out();
-    repo.write("f.txt", "one\n");
+    repo.write("f.txt", "1\n");
     if (unreadable.with_commit) {
         repo.commit("first");
     }
