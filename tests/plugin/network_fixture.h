@@ -10,9 +10,11 @@
 //                       through the transport; the plugin works here
 #include "git_daemon.h"
 #include "git_runner.h"
+#include "http_git_server.h"
 #include "plugin_session.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
+#include "tls_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@ namespace kelvo::test {
 enum class Transport {
     local_path, // a folder path: libgit2's local transport, no server
     git_daemon, // git:// on 127.0.0.1
+    smart_http, // http:// on 127.0.0.1, behind basic authentication
+    https,      // the same over TLS, with a throw-away authority
 };
 
 inline const char *name_of(Transport transport)
@@ -36,6 +40,10 @@ inline const char *name_of(Transport transport)
         return "local_path";
     case Transport::git_daemon:
         return "git_daemon";
+    case Transport::smart_http:
+        return "smart_http";
+    case Transport::https:
+        return "https";
     }
     return "unknown";
 }
@@ -50,9 +58,28 @@ inline std::string trimmed(std::string text)
     return text;
 }
 
+// The five values of _set_credentials, in its order.
+struct Credentials {
+    std::string username;
+    std::string password;
+    std::string ssh_public_key_path;
+    std::string ssh_private_key_path;
+    std::string ssh_passphrase;
+};
+
 class NetworkFixture {
 public:
     static constexpr const char *source_file = "kelvo-git-plugin/src/git_plugin";
+    // The one account of the HTTP servers.
+    static constexpr const char *http_user = "kelvo-user";
+    static constexpr const char *http_password = "kelvo-s3cret-Passw0rd";
+
+    // What open_plugin hands the plugin: the HTTP account, which the other
+    // transports never ask for. A test may change it first.
+    Credentials credentials{http_user, http_password, "", "", ""};
+    // Over HTTPS: whether the editor reports the test's authority as a system
+    // certificate; false leaves the machine's own bundle.
+    bool trust_test_authority = true;
 
     explicit NetworkFixture(Transport transport) : transport_(transport)
     {
@@ -67,18 +94,31 @@ public:
         git_(project_.path(), {"clone", "-q", bare().string(), "."});
         if (transport == Transport::git_daemon) {
             daemon_.emplace(server_.path(), git_.environment());
+        } else if (transport == Transport::smart_http) {
+            http_.emplace(server_.path(), http_user, http_password, git_.environment());
+        } else if (transport == Transport::https) {
+            tls_.emplace();
+            http_.emplace(server_.path(), http_user, http_password, git_.environment(), &*tls_);
         }
         git_(project_.path(), {"remote", "set-url", "origin", url_of("origin.git")});
     }
 
     // Starts the plugin on the project as the editor does; a test may first
     // change the project or the remote.
-    void open_plugin()
+    void open_plugin() { open_plugin(project_.path()); }
+    void open_plugin(const std::filesystem::path &project)
     {
         // libgit2 reads HOME as _initialize starts it: the runner's isolated one.
         home_.emplace("HOME", git_.home().string());
-        session_.emplace(SessionOptions{.editor = {.project_dir = project_.path()}});
-        session_->call("_initialize", project_.path().string());
+        host::EditorOptions editor{.project_dir = project};
+        if (tls_ && trust_test_authority) {
+            // The editor's system certificates, which _initialize hands to libgit2.
+            editor.ca_file = tls_->ca_certificate();
+        }
+        session_.emplace(SessionOptions{.editor = editor});
+        session_->call("_set_credentials", credentials.username, credentials.password,
+                       credentials.ssh_public_key_path, credentials.ssh_private_key_path, credentials.ssh_passphrase);
+        session_->call("_initialize", project.string());
         session_->take_output();
     }
 
@@ -98,12 +138,17 @@ public:
         if (daemon_) {
             return daemon_->url(relative);
         }
+        if (http_) {
+            return http_->url(relative);
+        }
         return (server_ / relative).string();
     }
 
     [[nodiscard]] std::filesystem::path bare() const { return server_ / "origin.git"; }
     [[nodiscard]] const std::filesystem::path &project() const { return project_.path(); }
     [[nodiscard]] const std::filesystem::path &seed() const { return seed_.path(); }
+    // An empty folder for a second project, which lives as long as the plugin.
+    [[nodiscard]] const std::filesystem::path &empty_project() const { return empty_project_.path(); }
     [[nodiscard]] const GitRunner &git() const { return git_; }
     [[nodiscard]] PluginSession &session() { return *session_; }
     [[nodiscard]] Transport transport() const { return transport_; }
@@ -145,7 +190,10 @@ private:
     TempDir server_{"kelvo-remote"};
     TempDir seed_{"kelvo-seed"};
     TempDir project_{"kelvo-project"};
+    TempDir empty_project_{"kelvo-project"};
     std::optional<GitDaemon> daemon_;
+    std::optional<TlsIdentity> tls_;
+    std::optional<HttpGitServer> http_;
     std::optional<ScopedEnvironment> home_;
     std::optional<PluginSession> session_;
 };

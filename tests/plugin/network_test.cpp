@@ -93,7 +93,7 @@ TEST_P(FetchPush, FetchShowsANewBranchAndAgreesWithGitLsRemote)
     // Every branch that git ls-remote lists has its tracking branch, at the
     // same id.
     std::string expected;
-    std::istringstream listing(fixture.git()(fixture.project(), {"ls-remote", "--heads", "origin"}));
+    std::istringstream listing(fixture.git()(fixture.project(), {"ls-remote", "--heads", fixture.bare().string()}));
     for (std::string line; std::getline(listing, line);) {
         const std::string::size_type name = line.find("refs/heads/");
         ASSERT_NE(name, std::string::npos) << line;
@@ -195,7 +195,8 @@ TEST_P(PushForce, OnlyAForcedPushOverwritesADivergedBranch)
 
 INSTANTIATE_TEST_SUITE_P(
     Transports, PushForce,
-    testing::Combine(testing::Values(Transport::local_path, Transport::git_daemon),
+    testing::Combine(testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+                                     Transport::https),
                      testing::Values(ForceCase{"plain_fast_forward", 0, false, true},
                                      ForceCase{"forced_fast_forward", 1, false, true},
                                      ForceCase{"plain_diverged_is_refused", 0, true, false},
@@ -210,18 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(FetchPush, PushWithoutCommitsConnectsThenFailsWithoutAnEndLine)
 {
     // A fresh repository whose HEAD is unborn, with the served remote.
-    kelvo::test::TempDir empty("kelvo-project");
-    fixture.git().init(empty.path());
-    fixture.git()(empty.path(), {"remote", "add", "origin", fixture.url_of("origin.git")});
+    const std::filesystem::path &empty = fixture.empty_project();
+    fixture.git().init(empty);
+    fixture.git()(empty, {"remote", "add", "origin", fixture.url_of("origin.git")});
     const std::string server_before = fixture.server_id("main");
+    fixture.open_plugin(empty);
 
-    kelvo::test::ScopedEnvironment home("HOME", fixture.git().home().string());
-    kelvo::test::PluginSession session({.editor = {.project_dir = empty.path()}});
-    session.call("_initialize", empty.path().string());
-    session.take_output();
-
-    const CallOutcome outcome = session.call("_push", "origin", true);
-    session.call("_shut_down");
+    const CallOutcome outcome = fixture.session().call("_push", "origin", true);
 
     EXPECT_EQ(printed_texts(outcome), Texts{"GitPlugin: Performing push to origin"});
     const Texts errors = error_texts(outcome);
@@ -324,12 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only a server runs hooks: libgit2's local transport writes the references
 // itself.
-class RefusingServer : public testing::Test {
+class RefusingServer : public testing::TestWithParam<Transport> {
 protected:
-    NetworkFixture fixture{Transport::git_daemon};
+    NetworkFixture fixture{GetParam()};
 };
 
-TEST_F(RefusingServer, ARejectedReferenceIsShownAndThePushStillEnds)
+TEST_P(RefusingServer, ARejectedReferenceIsShownAndThePushStillEnds)
 {
     fixture.refuse_pushes();
     fixture.open_plugin();
@@ -350,7 +346,125 @@ TEST_F(RefusingServer, ARejectedReferenceIsShownAndThePushStillEnds)
     EXPECT_EQ(fixture.server_id("main"), server_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, FetchPush, testing::Values(Transport::local_path, Transport::git_daemon),
+INSTANTIATE_TEST_SUITE_P(Servers, RefusingServer, testing::Values(Transport::git_daemon, Transport::smart_http),
+                         [](const testing::TestParamInfo<Transport> &case_info) {
+                             return std::string(kelvo::test::name_of(case_info.param));
+                         });
+
+// ---------------------------------------------------------------- credentials over HTTP
+
+bool shows_anywhere(const CallOutcome &outcome, const std::string &text)
+{
+    return std::any_of(outcome.output.begin(), outcome.output.end(),
+                       [&text](const OutputRecord &record) { return record.text.find(text) != std::string::npos; });
+}
+
+class HttpCredentials : public testing::Test {
+protected:
+    NetworkFixture fixture{Transport::smart_http};
+};
+
+TEST_F(HttpCredentials, TheStoredAccountOpensTheServerAndStaysOutOfTheOutput)
+{
+    const std::string theirs = fixture.push_from_seed("a.txt", "second\n", "second");
+    fixture.open_plugin();
+
+    const CallOutcome fetch = fixture.session().call("_fetch", "origin");
+    const std::string mine = fixture.commit_in_project("b.txt", "mine\n", "mine");
+    fixture.git()(fixture.project(), {"merge", "-q", "--no-edit", "origin/main"});
+    const CallOutcome push = fixture.session().call("_push", "origin", false);
+
+    EXPECT_EQ(error_texts(fetch), Texts{});
+    EXPECT_EQ(error_texts(push), Texts{});
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), fixture.server_id("main"));
+    EXPECT_EQ(fixture.server_id("main"), fixture.id_of(fixture.project(), "HEAD"));
+    EXPECT_NE(fixture.server_id("main"), theirs);
+    (void)mine;
+    EXPECT_FALSE(shows_anywhere(fetch, NetworkFixture::http_password));
+    EXPECT_FALSE(shows_anywhere(push, NetworkFixture::http_password));
+}
+
+struct RefusedCase {
+    const char *name;
+    const char *operation;
+    int line;
+};
+
+class RefusedCredentials : public testing::TestWithParam<RefusedCase> {
+protected:
+    NetworkFixture fixture{Transport::smart_http};
+};
+
+TEST_P(RefusedCredentials, AWrongPasswordFailsTheConnectionWithTheAdvice)
+{
+    const RefusedCase &c = GetParam();
+    const std::string wrong_password = "not-the-Passw0rd";
+    fixture.credentials.password = wrong_password;
+    fixture.open_plugin();
+    const std::string main_before = fixture.server_id("main");
+
+    const CallOutcome outcome = std::string(c.operation) == "_fetch"
+                                    ? fixture.session().call("_fetch", "origin")
+                                    : fixture.session().call("_push", "origin", true);
+
+    const std::string start = std::string(c.operation) == "_fetch" ? "GitPlugin: Performing fetch from origin"
+                                                                   : "GitPlugin: Performing push to origin";
+    EXPECT_EQ(printed_texts(outcome), Texts{start});
+    EXPECT_EQ(error_texts(outcome), Texts{"GitPlugin: Could not connect to remote \"origin" + connect_advice +
+                                          " Error -1: too many redirects or authentication replays" +
+                                          located(c.operation, c.line)});
+    EXPECT_FALSE(shows_anywhere(outcome, wrong_password));
+    EXPECT_EQ(fixture.server_id("main"), main_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RefusedCredentials,
+                         testing::Values(RefusedCase{"fetch", "_fetch", 414}, RefusedCase{"push", "_push", 536}),
+                         [](const testing::TestParamInfo<RefusedCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST_F(HttpCredentials, AUserNameInTheUrlWinsOverTheStoredOne)
+{
+    const std::string url = fixture.url_of("origin.git");
+    const std::string with_user = "http://" + std::string(NetworkFixture::http_user) + "@" + url.substr(7);
+    fixture.git()(fixture.project(), {"remote", "set-url", "origin", with_user});
+    fixture.credentials.username = "someone-else";
+    const std::string theirs = fixture.push_from_seed("a.txt", "second\n", "second");
+    fixture.open_plugin();
+
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), theirs);
+}
+
+// ---------------------------------------------------------------- HTTPS trust
+
+class HttpsTrust : public testing::Test {
+protected:
+    NetworkFixture fixture{Transport::https};
+};
+
+TEST_F(HttpsTrust, AServerThatNoSystemCertificateVouchesForIsRefused)
+{
+    fixture.trust_test_authority = false;
+    fixture.open_plugin();
+
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+
+    EXPECT_EQ(printed_texts(outcome), Texts{"GitPlugin: Performing fetch from origin"});
+    const Texts errors = error_texts(outcome);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors.front().rfind("GitPlugin: Could not connect to remote \"origin" + connect_advice + " Error -17: ",
+                                   0),
+              0U)
+        << errors.front();
+    EXPECT_TRUE(errors.front().ends_with(located("_fetch", 414))) << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FetchPush,
+                         testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+                                         Transport::https),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));
                          });

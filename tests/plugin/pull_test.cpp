@@ -1,6 +1,7 @@
-// _pull as the editor calls it, against a folder remote and git daemon on
-// 127.0.0.1: the fast-forward, the merge left for _commit (with and without
-// conflicts), the branch that is up to date, and the roads that stop early.
+// _pull as the editor calls it, against a folder remote, git daemon and smart
+// HTTP(S) on 127.0.0.1: the fast-forward, the merge left for _commit (with
+// and without conflicts), the branch that is up to date, and the roads that
+// stop early.
 // What the plugin did is read back with the git command line.
 #include "network_fixture.h"
 
@@ -212,7 +213,9 @@ TEST_P(Pull, AMissingRemoteFailsTheLookup)
                                           located(427)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, Pull, testing::Values(Transport::local_path, Transport::git_daemon),
+INSTANTIATE_TEST_SUITE_P(Transports, Pull,
+                         testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+                                         Transport::https),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));
                          });
