@@ -155,3 +155,23 @@ int fetchhead_foreach_callback(const char * /*ref_name*/, const char * /*remote_
     }
     return 0;
 }
+
+// ---------------------------------------------------------------- line diff
+
+#include "git_plugin.h"
+
+int diff_hunk_callback(const git_diff_delta * /*delta*/, const git_diff_hunk *hunk, void *payload) noexcept
+{
+    const auto &line_diff = *static_cast<const LineDiffPayload *>(payload);
+    try {
+        line_diff.hunks->push_back(
+            line_diff.plugin->create_diff_hunk(hunk->old_start, hunk->new_start, hunk->old_lines, hunk->new_lines));
+    } catch (...) {
+        // A record the editor cannot make (out of memory) would leave an
+        // answer with a hunk missing, which would mark the wrong lines.
+        // Failing the diff instead drops every hunk, and the diff call's own
+        // check reports the failure.
+        return GIT_EUSER;
+    }
+    return 0;
+}

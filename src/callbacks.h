@@ -52,3 +52,23 @@ int credentials_callback(git_credential **out, const char *url, const char *user
 // is visited.
 int fetchhead_foreach_callback(const char *ref_name, const char *remote_url, const git_oid *oid,
                                unsigned int is_merge, void *payload) noexcept;
+
+// ---------------------------------------------------------------- line diff
+//
+// The hunks of _get_line_diff, one editor record per hunk.
+
+#include <kelvo/dictionary.hpp>
+#include <kelvo/typed_array.hpp>
+
+class GitPlugin;
+
+// What _get_line_diff hands libgit2 along with diff_hunk_callback; it lives
+// as long as the diff call and owns nothing.
+struct LineDiffPayload {
+    kelvo::TypedArray<kelvo::Dictionary> *hunks; // receives the records; the operation owns it
+    GitPlugin *plugin;                           // the provider, whose editor object makes the records
+};
+
+// Appends create_diff_hunk(old start, new start, old lines, new lines) of the
+// hunk to the payload's hunks and answers 0, so that every hunk arrives.
+int diff_hunk_callback(const git_diff_delta *delta, const git_diff_hunk *hunk, void *payload) noexcept;
