@@ -94,6 +94,12 @@ public:
     // repository it found).
     void create_gitignore_and_gitattributes(const kelvo::String &directory);
 
+    // The editor's records of a whole diff: one diff file per delta, with its
+    // hunks and their lines; an empty array after a reported failure, never
+    // part of a diff. The caller keeps ownership of the diff. Only _get_diff
+    // calls it.
+    kelvo::TypedArray<kelvo::Dictionary> _parse_diff(git_diff *diff);
+
 protected:
     // GitPlugin binds no methods, properties or signals of its own.
     static void _bind_methods() {}
