@@ -72,10 +72,16 @@ protected:
         return result.out.substr(0, result.out.find('\n'));
     }
 
-    // A commit's parents in their stored order.
+    // A commit's parents in their stored order, in the work tree's repository
+    // or another one.
     [[nodiscard]] std::vector<std::string> parents_of(const std::string &revision) const
     {
-        std::istringstream words(git(work(), {"rev-list", "--parents", "-n", "1", revision}));
+        return parents_of(revision, work());
+    }
+    [[nodiscard]] std::vector<std::string> parents_of(const std::string &revision,
+                                                      const std::filesystem::path &repository) const
+    {
+        std::istringstream words(git(repository, {"rev-list", "--parents", "-n", "1", revision}));
         std::vector<std::string> ids;
         for (std::string id; words >> id;) {
             ids.push_back(id);
