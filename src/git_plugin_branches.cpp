@@ -147,9 +147,11 @@ bool GitPlugin::_checkout_branch(const String &branch_name)
     // which is held until the end.
     const char *full_name = git_reference_name(branch.get());
 
-    // The short name, in git's revision syntax: the commit at the branch's tip.
+    // The commit at the branch's tip, asked for by the full reference name:
+    // in git's revision syntax a tag of the same short name comes before the
+    // branch, and its tree would be checked out under the branch's HEAD.
     ObjectHandle tip;
-    if (check_git_result(git_revparse_single(tip.out(), repository.get(), name.get()), "_checkout_branch",
+    if (check_git_result(git_revparse_single(tip.out(), repository.get(), full_name), "_checkout_branch",
                          source_file, branch_tip_line, "Could not find branch head", {})) {
         return false;
     }

@@ -620,6 +620,23 @@ TEST_F(Branches, CheckoutBringsTreeIndexAndHeadToTheBranch)
     EXPECT_EQ(run({"status", "--porcelain", "--untracked-files=all"}), "");
 }
 
+// A tag that shares the branch's short name does not take its place: the
+// branch's own tree is checked out under the branch's HEAD.
+TEST_F(Branches, CheckoutTakesTheBranchOverATagOfTheSameName)
+{
+    make_main_dev_topic();
+    run({"tag", "topic", "main"});
+    PluginSession &editor = open();
+
+    const CallOutcome to_topic = editor.call("_checkout_branch", "topic");
+
+    EXPECT_EQ(to_topic.result, Value(true));
+    EXPECT_EQ(to_topic.output, Records{});
+    EXPECT_EQ(git_current_branch(), "topic");
+    EXPECT_EQ(read("differs.txt"), "topic\n");
+    EXPECT_EQ(run({"status", "--porcelain", "--untracked-files=all"}), "");
+}
+
 struct ConflictCase {
     const char *name;
     bool staged;
