@@ -13,6 +13,7 @@
 #include "http_git_server.h"
 #include "plugin_session.h"
 #include "scoped_environment.h"
+#include "ssh_git_server.h"
 #include "temp_dir.h"
 #include "tls_identity.h"
 
@@ -31,6 +32,7 @@ enum class Transport {
     git_daemon, // git:// on 127.0.0.1
     smart_http, // http:// on 127.0.0.1, behind basic authentication
     https,      // the same over TLS, with a throw-away authority
+    ssh,        // ssh:// to sshd on 127.0.0.1, with a passphrase-protected key
 };
 
 inline const char *name_of(Transport transport)
@@ -44,6 +46,8 @@ inline const char *name_of(Transport transport)
         return "smart_http";
     case Transport::https:
         return "https";
+    case Transport::ssh:
+        return "ssh";
     }
     return "unknown";
 }
@@ -99,6 +103,14 @@ public:
         } else if (transport == Transport::https) {
             tls_.emplace();
             http_.emplace(server_.path(), http_user, http_password, git_.environment(), &*tls_);
+        } else if (transport == Transport::ssh) {
+            ssh_.emplace(git_.environment());
+            // The key pair and its passphrase; the URL names the user.
+            credentials = {"", "", ssh_->public_key().string(), ssh_->private_key().string(),
+                           SshGitServer::passphrase};
+            // libgit2 trusts an SSH server only through known_hosts, read
+            // from the isolated HOME.
+            write_file(git_.home() / ".ssh" / "known_hosts", ssh_->known_hosts_line());
         }
         git_(project_.path(), {"remote", "set-url", "origin", url_of("origin.git")});
     }
@@ -140,6 +152,9 @@ public:
         }
         if (http_) {
             return http_->url(relative);
+        }
+        if (ssh_) {
+            return ssh_->url(server_ / relative);
         }
         return (server_ / relative).string();
     }
@@ -194,6 +209,7 @@ private:
     std::optional<GitDaemon> daemon_;
     std::optional<TlsIdentity> tls_;
     std::optional<HttpGitServer> http_;
+    std::optional<SshGitServer> ssh_;
     std::optional<ScopedEnvironment> home_;
     std::optional<PluginSession> session_;
 };

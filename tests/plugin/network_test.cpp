@@ -196,7 +196,7 @@ TEST_P(PushForce, OnlyAForcedPushOverwritesADivergedBranch)
 INSTANTIATE_TEST_SUITE_P(
     Transports, PushForce,
     testing::Combine(testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
-                                     Transport::https),
+                                     Transport::https, Transport::ssh),
                      testing::Values(ForceCase{"plain_fast_forward", 0, false, true},
                                      ForceCase{"forced_fast_forward", 1, false, true},
                                      ForceCase{"plain_diverged_is_refused", 0, true, false},
@@ -462,9 +462,76 @@ TEST_F(HttpsTrust, AServerThatNoSystemCertificateVouchesForIsRefused)
     EXPECT_TRUE(errors.front().ends_with(located("_fetch", 414))) << errors.front();
 }
 
+// ---------------------------------------------------------------- SSH keys
+
+struct SshRefusalCase {
+    const char *name;
+    void (*spoil)(NetworkFixture &fixture); // what goes wrong before the plugin opens
+    // What follows " Error ": the code and the start of libgit2's text.
+    const char *expected_libgit2_text;
+    // libssh2 1.11 loses the packets it read when a key is refused, which
+    // the leak checker of a sanitizer build reports against the test.
+    bool leaks_in_libssh2 = false;
+};
+
+class SshRefusal : public testing::TestWithParam<SshRefusalCase> {
+protected:
+    NetworkFixture fixture{Transport::ssh};
+};
+
+TEST_P(SshRefusal, FailsTheConnectionAndKeepsThePassphraseOutOfTheOutput)
+{
+    const SshRefusalCase &c = GetParam();
+#ifdef __SANITIZE_ADDRESS__
+    if (c.leaks_in_libssh2) {
+        GTEST_SKIP() << "libssh2 leaks on this road; the normal build runs it";
+    }
+#endif
+    c.spoil(fixture);
+    const std::string passphrase = fixture.credentials.ssh_passphrase;
+    fixture.open_plugin();
+
+    const CallOutcome outcome = fixture.session().call("_fetch", "origin");
+
+    EXPECT_EQ(printed_texts(outcome), Texts{"GitPlugin: Performing fetch from origin"});
+    const Texts errors = error_texts(outcome);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_TRUE(errors.front().starts_with("GitPlugin: Could not connect to remote \"origin" + connect_advice +
+                                           " Error " + c.expected_libgit2_text))
+        << errors.front();
+    EXPECT_TRUE(errors.front().ends_with(located("_fetch", 414))) << errors.front();
+    if (!passphrase.empty()) {
+        EXPECT_FALSE(shows_anywhere(outcome, passphrase));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, SshRefusal,
+    testing::Values(
+        SshRefusalCase{"wrong_passphrase",
+                       [](NetworkFixture &fixture) { fixture.credentials.ssh_passphrase = "not the passphrase"; },
+                       "-16: remote rejected authentication: Failed getting response", true},
+        // The server takes keys only, and no key is stored: the credentials
+        // callback has nothing to offer. libgit2 records no text of its own
+        // for the callback's answer, so the check shows whatever libgit2 last
+        // recorded on this thread; only the code is certain.
+        SshRefusalCase{"no_key_stored",
+                       [](NetworkFixture &fixture) {
+                           fixture.credentials.ssh_public_key_path = "";
+                           fixture.credentials.ssh_private_key_path = "";
+                           fixture.credentials.ssh_passphrase = "";
+                       },
+                       "-7: "},
+        SshRefusalCase{"unknown_host",
+                       [](NetworkFixture &fixture) {
+                           std::filesystem::remove(fixture.git().home() / ".ssh" / "known_hosts");
+                       },
+                       "-17: invalid or unknown remote ssh hostkey"}),
+    [](const testing::TestParamInfo<SshRefusalCase> &case_info) { return std::string(case_info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Transports, FetchPush,
                          testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
-                                         Transport::https),
+                                         Transport::https, Transport::ssh),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));
                          });

@@ -1,5 +1,5 @@
-// _pull as the editor calls it, against a folder remote, git daemon and smart
-// HTTP(S) on 127.0.0.1: the fast-forward, the merge left for _commit (with
+// _pull as the editor calls it, against a folder remote, git daemon, smart
+// HTTP(S) and SSH on 127.0.0.1: the fast-forward, the merge left for _commit (with
 // and without conflicts), the branch that is up to date, and the roads that
 // stop early.
 // What the plugin did is read back with the git command line.
@@ -215,7 +215,7 @@ TEST_P(Pull, AMissingRemoteFailsTheLookup)
 
 INSTANTIATE_TEST_SUITE_P(Transports, Pull,
                          testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
-                                         Transport::https),
+                                         Transport::https, Transport::ssh),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));
                          });

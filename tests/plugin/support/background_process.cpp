@@ -3,8 +3,15 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sys/prctl.h>
+#include <thread>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -45,6 +52,50 @@ private:
     int fd_;
 };
 
+// The programs that BackgroundProcess objects run right now.
+std::mutex live_mutex;
+std::set<pid_t> live_programs;
+
+// A server's per-connection processes may leave its process group (sshd puts
+// each in a session of its own) and outlive it. Orphans come to this process
+// rather than to init, which may never reap them, so that they can be ended
+// and reaped here and leave nothing behind, not even a zombie.
+void adopt_orphans()
+{
+    static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)adopted;
+}
+
+// This process's children that no BackgroundProcess runs: the orphans above.
+// (run_process waits for its children before it returns.)
+std::vector<pid_t> orphans()
+{
+    std::vector<pid_t> found;
+    const pid_t self = getpid();
+    const std::lock_guard<std::mutex> lock(live_mutex);
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat;
+        std::getline(stat_file, stat);
+        // "pid (name) state ppid ...": the name may hold anything, so the
+        // fields are counted from its closing parenthesis.
+        const std::string::size_type name_end = stat.rfind(')');
+        if (name_end == std::string::npos || name_end + 4 >= stat.size()) {
+            continue;
+        }
+        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + name_end + 4));
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (parent == self && live_programs.count(pid) == 0) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
 sockaddr_in loopback(int port)
 {
     sockaddr_in address{};
@@ -63,6 +114,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string> &argv,
     if (argv.empty()) {
         throw std::invalid_argument("BackgroundProcess: no program given");
     }
+    adopt_orphans();
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -89,6 +141,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string> &argv,
     if (spawned != 0) {
         throw std::system_error(spawned, std::generic_category(), "cannot start " + argv.front());
     }
+    const std::lock_guard<std::mutex> lock(live_mutex);
+    live_programs.insert(pid_);
 }
 
 BackgroundProcess::~BackgroundProcess()
@@ -100,6 +154,26 @@ BackgroundProcess::~BackgroundProcess()
         }
     }
     kill(-pid_, SIGKILL);
+    {
+        const std::lock_guard<std::mutex> lock(live_mutex);
+        live_programs.erase(pid_);
+    }
+    // Whatever the server left running on its own ends now. Ending one may
+    // orphan its children in turn, so this goes on until none is left; a
+    // bound keeps a process that cannot be ended from hanging the tests.
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> left = orphans();
+        if (left.empty()) {
+            return;
+        }
+        for (const pid_t orphan : left) {
+            kill(orphan, SIGKILL);
+            int status = 0;
+            while (waitpid(orphan, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool BackgroundProcess::running()

@@ -12,7 +12,8 @@ namespace kelvo::test {
 // with both output streams in a log file. It is stopped, with everything it
 // started (the servers' per-connection children), when the object ends,
 // whatever the test did: SIGTERM to the group, a wait for the program, then
-// SIGKILL for anything of the group that is left.
+// SIGKILL for anything of the group that is left, and for any process the
+// server left behind outside its group, each reaped so that no zombie stays.
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
