@@ -370,16 +370,17 @@ TEST_F(HttpCredentials, TheStoredAccountOpensTheServerAndStaysOutOfTheOutput)
     fixture.open_plugin();
 
     const CallOutcome fetch = fixture.session().call("_fetch", "origin");
-    const std::string mine = fixture.commit_in_project("b.txt", "mine\n", "mine");
-    fixture.git()(fixture.project(), {"merge", "-q", "--no-edit", "origin/main"});
+    // A commit on top of what the fetch brought, so that the push is a
+    // fast-forward for the server.
+    fixture.git()(fixture.project(), {"merge", "-q", "--ff-only", "origin/main"});
+    fixture.commit_in_project("b.txt", "mine\n", "mine");
     const CallOutcome push = fixture.session().call("_push", "origin", false);
 
     EXPECT_EQ(error_texts(fetch), Texts{});
     EXPECT_EQ(error_texts(push), Texts{});
     EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), fixture.server_id("main"));
     EXPECT_EQ(fixture.server_id("main"), fixture.id_of(fixture.project(), "HEAD"));
-    EXPECT_NE(fixture.server_id("main"), theirs);
-    (void)mine;
+    EXPECT_EQ(fixture.id_of(fixture.project(), "HEAD~1"), theirs);
     EXPECT_FALSE(shows_anywhere(fetch, NetworkFixture::http_password));
     EXPECT_FALSE(shows_anywhere(push, NetworkFixture::http_password));
 }
