@@ -64,6 +64,20 @@ bool GitPlugin::require_libgit2(const char *operation) const
     return false;
 }
 
+int GitPlugin::reload_index(git_index *index) { return git_index_read(index, 0); }
+
+int GitPlugin::reload_index(git_repository *repository)
+{
+    // Without an open repository there is no index to reload: the
+    // operation's own call reports that with libgit2's words for it.
+    if (repository == nullptr) {
+        return 0;
+    }
+    IndexHandle index;
+    const int got = git_repository_index(index.out(), repository);
+    return got != 0 ? got : reload_index(index.get());
+}
+
 bool GitPlugin::check_git_result(std::int32_t code, const String &operation, const String &file, std::int32_t line,
                                  const String &message, const std::vector<std::int32_t> &ignored)
 {

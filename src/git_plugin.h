@@ -105,6 +105,15 @@ protected:
     static void _bind_methods() {}
 
 private:
+    // libgit2 keeps the repository's index in memory from its first use and
+    // writes it back whole, so an index that another program (the git
+    // command line, a second editor) changed on disk since then would be
+    // undone by the next write. The operations that write the index reload
+    // it first; the file is read again only when it changed. Both answer
+    // libgit2's result code.
+    static int reload_index(git_index *index);
+    static int reload_index(git_repository *repository);
+
     // Starts libgit2 and counts the start as one this object holds; answers
     // what git_libgit2_init answered. _initialize calls it once it is past
     // its empty-path check.

@@ -47,6 +47,9 @@ void GitPlugin::_commit(const String &message)
     if (check(git_repository_index(index.out(), repository.get()), index_line, "Could not get repository index")) {
         return;
     }
+    if (check(reload_index(index.get()), index_line, "Could not get repository index")) {
+        return;
+    }
 
     git_oid tree_id{};
     if (check(git_index_write_tree(&tree_id, index.get()), write_tree_line, "Could not write index to tree")) {

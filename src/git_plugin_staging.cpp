@@ -77,6 +77,10 @@ void GitPlugin::_stage_file(const String &file_path)
                          stage_index_line, "Could not get repository index", {})) {
         return;
     }
+    if (check_git_result(reload_index(index.get()), "_stage_file", source_file, stage_index_line, "Could not get repository index",
+                         {})) {
+        return;
+    }
 
     Utf8Buffer path(file_path);
     const SinglePathList paths(path);
@@ -112,6 +116,10 @@ void GitPlugin::_unstage_file(const String &file_path)
             return;
         }
         // The reset writes the index itself and leaves the working tree as it is.
+        if (check_git_result(reload_index(repository.get()), "_unstage_file", source_file, unstage_reset_line,
+                             "Could not reset " + file_path + " to state at HEAD", {})) {
+            return;
+        }
         const SinglePathList paths(path);
         check_git_result(git_reset_default(repository.get(), commit.get(), paths.get()), "_unstage_file",
                          source_file, unstage_reset_line, "Could not reset " + file_path + " to state at HEAD", {});
@@ -121,6 +129,10 @@ void GitPlugin::_unstage_file(const String &file_path)
     IndexHandle index;
     if (check_git_result(git_repository_index(index.out(), repository.get()), "_unstage_file", source_file,
                          unstage_index_line, "Could not get repository index", {})) {
+        return;
+    }
+    if (check_git_result(reload_index(index.get()), "_unstage_file", source_file, unstage_index_line, "Could not get repository index",
+                         {})) {
         return;
     }
     if (check_git_result(git_index_remove_bypath(index.get(), path.get()), "_unstage_file", source_file,
@@ -143,7 +155,12 @@ void GitPlugin::_discard_file(const String &file_path)
     options.checkout_strategy = discard_strategy;
     options.paths = *paths.get();
 
-    // No index given: the repository's own index is the source.
+    // No index given: the repository's own index is the source, and the
+    // checkout writes it back.
+    if (check_git_result(reload_index(repository.get()), "_discard_file", source_file, discard_checkout_line,
+                         "Could not checkout index", {})) {
+        return;
+    }
     check_git_result(git_checkout_index(repository.get(), nullptr, &options), "_discard_file", source_file,
                      discard_checkout_line, "Could not checkout index", {});
 }
