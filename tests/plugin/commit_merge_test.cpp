@@ -108,7 +108,6 @@ TEST_F(CommitAfterPull, CleanMergeBecomesTheTwoParentCommitAndEndsTheMergeState)
     const std::string merge_commit = id_of("HEAD");
     write("after.txt", "after\n");
     run({"add", "after.txt"});
-    ASSERT_EQ(session().call("_get_modified_files_data").output, nothing_shown);
     EXPECT_EQ(commit("after the merge").output, nothing_shown);
     EXPECT_EQ(parents_of("HEAD"), std::vector<std::string>{merge_commit});
 }
@@ -133,8 +132,6 @@ TEST_F(CommitAfterPull, ConflictsAreRefusedAndTheResolvedMergeIsCommittedNext)
 
     write("shared.txt", "local and upstream\n");
     run({"add", "shared.txt"});
-    // The editor lists the files again after the user's resolution.
-    ASSERT_EQ(session().call("_get_modified_files_data").output, nothing_shown);
     const CallOutcome resolved = commit("Merge, resolved");
 
     EXPECT_EQ(resolved.output, nothing_shown);

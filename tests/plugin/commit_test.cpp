@@ -437,9 +437,8 @@ TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
         const std::string unstaged = git(work(), {"diff", "--raw", "--no-abbrev"});
         history.insert(0, message + "\n");
 
-        // As the editor does, the staged files are listed before the commit
-        // is offered; the listing also brings in what git staged meanwhile.
-        ASSERT_EQ(session().call("_get_modified_files_data").output, nothing_shown) << message;
+        // No listing in between: the commit itself must see what git staged
+        // since the plugin last used the index.
         const CallOutcome outcome = commit(message);
 
         ASSERT_EQ(outcome.output, nothing_shown) << message;
