@@ -3,8 +3,8 @@
 // repositories that the git command line builds, with every answer and every
 // change to the repository checked against what git itself sees.
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ using kelvo::host::OutputType;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
+using kelvo::test::OpenedRepository;
 using kelvo::test::PluginSession;
 using kelvo::test::read_file;
-using kelvo::test::ScopedEnvironment;
 using kelvo::test::TempDir;
 using kelvo::test::texts_of;
 using kelvo::test::write_file;
@@ -149,29 +149,23 @@ struct RepositoryState {
 
 class Branches : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (session_) {
-            // Every start of libgit2 is ended, as the editor does before it
-            // frees the object.
-            EXPECT_EQ(session_->call("_shut_down").result, Value(true));
-        }
-    }
+    // Every start of libgit2 is ended, as the editor does before it frees
+    // the object.
+    void TearDown() override { opened_.reset(); }
 
     // The plugin, initialized on the fixture repository. libgit2 reads the
     // global configuration under HOME: the runner's, as git had.
     CallOutcome initialize(const fs::path &project)
     {
-        home_.emplace("HOME", git.home().string());
-        session_.emplace();
-        return session_->call("_initialize", project.string());
+        opened_.emplace(git, project);
+        return opened_->initialized();
     }
     PluginSession &open()
     {
         const CallOutcome opened = initialize(work);
         EXPECT_EQ(opened.result, Value(true));
         EXPECT_EQ(texts_of(opened.output, OutputType::error), std::vector<std::string>{});
-        return *session_;
+        return session();
     }
 
     // main (checked out) and dev at the first commit; topic one commit
@@ -250,14 +244,14 @@ protected:
 
     Names listing()
     {
-        const CallOutcome outcome = session_->call("_get_branch_list");
+        const CallOutcome outcome = session().call("_get_branch_list");
         EXPECT_EQ(outcome.output, Records{});
         return names_of(outcome.result);
     }
 
     std::string current_name()
     {
-        const CallOutcome outcome = session_->call("_get_current_branch_name");
+        const CallOutcome outcome = session().call("_get_current_branch_name");
         EXPECT_EQ(outcome.output, Records{});
         if (!outcome.result.is<kelvo::host::String>()) {
             ADD_FAILURE() << "the current branch name is no String";
@@ -266,15 +260,14 @@ protected:
         return outcome.result.as<kelvo::host::String>().utf8();
     }
 
-    PluginSession &session() { return *session_; }
+    PluginSession &session() { return opened_->session(); }
 
     GitRunner git;
     TempDir fixture{"kelvo-branches"};
     fs::path work = fixture / "repository";
 
 private:
-    std::optional<ScopedEnvironment> home_;
-    std::optional<PluginSession> session_;
+    std::optional<OpenedRepository> opened_;
 };
 
 Report delete_refused(const std::string &name)

@@ -90,12 +90,7 @@ DiffFile added_file(const std::string &path, const std::vector<std::string> &lin
     return changed_file(path, {whole});
 }
 
-void DiffRepository::TearDown()
-{
-    if (session_) {
-        EXPECT_EQ(session_->call("_shut_down").result, host::Value(true));
-    }
-}
+void DiffRepository::TearDown() { opened_.reset(); }
 
 void DiffRepository::write(const std::string &path, const std::string &text) const
 {
@@ -123,16 +118,14 @@ PluginSession &DiffRepository::open()
 {
     // libgit2 reads the global configuration under HOME as it starts: the
     // runner's, as git had.
-    home_.emplace("HOME", git_.home().string());
-    session_.emplace();
-    const CallOutcome opened = session_->call("_initialize", work_.string());
-    EXPECT_EQ(opened.result, host::Value(true)) << "the plugin did not open the fixture repository";
-    return *session_;
+    opened_.emplace(git_, work_);
+    EXPECT_EQ(opened_->initialized().result, host::Value(true)) << "the plugin did not open the fixture repository";
+    return session();
 }
 
 CallOutcome DiffRepository::diff(const std::string &identifier, std::int64_t area)
 {
-    return session_->call("_get_diff", identifier, area);
+    return session().call("_get_diff", identifier, area);
 }
 
 } // namespace kelvo::test

@@ -5,8 +5,8 @@
 // git's own.
 
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -117,15 +117,14 @@ protected:
 
     // Starts the plugin on the repository; the test stops at a failure.
     PluginSession &open();
-    PluginSession &session() { return *session_; }
+    PluginSession &session() { return opened_->session(); }
     CallOutcome diff(const std::string &identifier, std::int64_t area);
 
 private:
     GitRunner git_;
     TempDir fixture_{"kelvo-diff"};
     std::filesystem::path work_ = fixture_ / "repository";
-    std::optional<ScopedEnvironment> home_;
-    std::optional<PluginSession> session_;
+    std::optional<OpenedRepository> opened_;
 };
 
 } // namespace kelvo::test

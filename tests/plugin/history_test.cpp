@@ -1,8 +1,8 @@
 // _get_previous_commits through the host: the history that leads to HEAD,
 // newest commit time first, each commit shown with its author.
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ using kelvo::host::OutputType;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
-using kelvo::test::PluginSession;
-using kelvo::test::ScopedEnvironment;
+using kelvo::test::OpenedRepository;
 using kelvo::test::TempDir;
 using kelvo::test::write_file;
 
@@ -175,24 +174,16 @@ private:
 };
 
 // The plugin with the repository opened, as the editor has it.
-class OpenedPlugin {
+class OpenedPlugin : public OpenedRepository {
 public:
     explicit OpenedPlugin(const Repository &repository)
-        : home_("HOME", repository.git.home().string()), session_({.editor = {.project_dir = repository.work}})
+        : OpenedRepository(repository.git, repository.work, {.editor = {.project_dir = repository.work}})
     {
-        EXPECT_EQ(session_.call("_initialize", repository.work.string()).result, Value(true));
+        EXPECT_EQ(initialized().result, Value(true));
     }
-    ~OpenedPlugin() { EXPECT_EQ(session_.call("_shut_down").result, Value(true)); }
-
-    OpenedPlugin(const OpenedPlugin &) = delete;
-    OpenedPlugin &operator=(const OpenedPlugin &) = delete;
 
     // n goes to the editor as its 64-bit integer.
-    CallOutcome history(std::int64_t n) { return session_.call("_get_previous_commits", n); }
-
-private:
-    ScopedEnvironment home_;
-    PluginSession session_;
+    CallOutcome history(std::int64_t n) { return session().call("_get_previous_commits", n); }
 };
 
 // ---------------------------------------------------------------- how many

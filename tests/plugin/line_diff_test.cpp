@@ -1,9 +1,9 @@
 // _get_line_diff through the host: where an editor text differs from the
 // version of its file that is staged in the index, as hunk positions only.
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
 #include "process.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ using kelvo::host::OutputType;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
+using kelvo::test::OpenedRepository;
 using kelvo::test::PluginSession;
-using kelvo::test::ScopedEnvironment;
 using kelvo::test::TempDir;
 using kelvo::test::write_file;
 
@@ -155,27 +155,19 @@ public:
 };
 
 // The plugin with the repository opened, as the editor has it.
-class OpenedPlugin {
+class OpenedPlugin : public OpenedRepository {
 public:
     explicit OpenedPlugin(const Repository &repository)
-        : home_("HOME", repository.git.home().string()), session_({.editor = {.project_dir = repository.work}})
+        : OpenedRepository(repository.git, repository.work, {.editor = {.project_dir = repository.work}})
     {
-        EXPECT_EQ(session_.call("_initialize", repository.work.string()).result, Value(true));
+        EXPECT_EQ(initialized().result, Value(true));
     }
-    ~OpenedPlugin() { EXPECT_EQ(session_.call("_shut_down").result, Value(true)); }
-
-    OpenedPlugin(const OpenedPlugin &) = delete;
-    OpenedPlugin &operator=(const OpenedPlugin &) = delete;
 
     // The editor's order: the file's path, then the text.
     CallOutcome line_diff(const std::string &path, const std::string &text)
     {
-        return session_.call("_get_line_diff", path, text);
+        return session().call("_get_line_diff", path, text);
     }
-
-private:
-    ScopedEnvironment home_;
-    PluginSession session_;
 };
 
 // ---------------------------------------------------------------- the hunks

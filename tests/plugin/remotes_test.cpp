@@ -2,13 +2,14 @@
 // checked against what the git command line sees in the same repository
 // (`git remote`, `git remote -v`, its configuration and its references).
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,9 +23,9 @@ using kelvo::host::OutputRecord;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
+using kelvo::test::OpenedRepository;
 using kelvo::test::PluginSession;
 using kelvo::test::pushed_error;
-using kelvo::test::ScopedEnvironment;
 using kelvo::test::TempDir;
 using kelvo::test::write_file;
 using Records = std::vector<OutputRecord>;
@@ -37,21 +38,25 @@ const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
 // runner's global configuration as git does.
 class Remotes : public testing::Test {
 protected:
-    Remotes() : work_(fixture_ / "repository"), home_("HOME", git_.home().string())
+    Remotes() : work_(fixture_ / "repository")
     {
         git_.init(work_);
         write_file(work_ / "a.txt", "a\n");
         git_.commit_all(work_, "first");
     }
 
-    void SetUp() override { ASSERT_EQ(session_.call("_initialize", work_.string()).result, Value(true)); }
-    void TearDown() override { EXPECT_EQ(session_.call("_shut_down").result, Value(true)); }
+    void SetUp() override
+    {
+        opened_.emplace(git_, work_);
+        ASSERT_EQ(opened_->initialized().result, Value(true));
+    }
+    void TearDown() override { opened_.reset(); }
 
     std::string git(const std::vector<std::string> &arguments) const { return git_(work_, arguments); }
     template <typename... Arguments>
     CallOutcome call(std::string_view operation, const Arguments &...arguments)
     {
-        return session_.call(operation, arguments...);
+        return opened_->session().call(operation, arguments...);
     }
 
     // The names that _get_remotes answered, after checking that the answer
@@ -90,8 +95,7 @@ private:
     GitRunner git_;
     TempDir fixture_{"kelvo-remotes"};
     fs::path work_;
-    ScopedEnvironment home_;
-    PluginSession session_;
+    std::optional<OpenedRepository> opened_;
 };
 
 // The report of a failed check of these operations.

@@ -4,8 +4,8 @@
 // their index (`git ls-files -s`), their status (`git status --porcelain=v2`)
 // and their working trees, besides the status that the case expects.
 #include "git_runner.h"
+#include "opened_repository.h"
 #include "plugin_session.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +25,10 @@ using kelvo::host::OutputRecord;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
+using kelvo::test::OpenedRepository;
 using kelvo::test::PluginSession;
 using kelvo::test::pushed_error;
 using kelvo::test::read_file;
-using kelvo::test::ScopedEnvironment;
 using kelvo::test::TempDir;
 using kelvo::test::write_file;
 using Records = std::vector<OutputRecord>;
@@ -136,22 +136,14 @@ struct Repository {
 
 // An open plugin session on a repository, with libgit2 reading the runner's
 // global configuration as git does.
-class OpenRepository {
+class OpenRepository : public OpenedRepository {
 public:
-    OpenRepository(const GitRunner &git, const fs::path &work) : home_("HOME", git.home().string())
+    OpenRepository(const GitRunner &git, const fs::path &work) : OpenedRepository(git, work)
     {
-        const CallOutcome opened = session_.call("_initialize", work.string());
-        EXPECT_EQ(opened.result, Value(true)) << "_initialize " << work;
+        EXPECT_EQ(initialized().result, Value(true)) << "_initialize " << work;
     }
-    OpenRepository(const OpenRepository &) = delete;
-    OpenRepository &operator=(const OpenRepository &) = delete;
-    ~OpenRepository() { EXPECT_EQ(session_.call("_shut_down").result, Value(true)); }
 
-    CallOutcome call(std::string_view operation, const std::string &path) { return session_.call(operation, path); }
-
-private:
-    ScopedEnvironment home_;
-    PluginSession session_;
+    CallOutcome call(std::string_view operation, const std::string &path) { return session().call(operation, path); }
 };
 
 // The report of a failed check of one of these operations, with libgit2's text.
