@@ -1,4 +1,5 @@
 #include "background_process.h"
+#include "process_spawn.h"
 #include "temp_dir.h"
 
 #include <arpa/inet.h>
@@ -13,7 +14,6 @@
 #include <sys/prctl.h>
 #include <thread>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,17 +22,6 @@
 
 namespace kelvo::test {
 namespace {
-
-std::vector<char *> c_strings(const std::vector<std::string> &strings)
-{
-    std::vector<char *> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const std::string &text : strings) {
-        pointers.push_back(const_cast<char *>(text.c_str()));
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 // A socket, closed when it goes out of scope.
 class Socket {
@@ -115,32 +104,14 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string> &argv,
         throw std::invalid_argument("BackgroundProcess: no program given");
     }
     adopt_orphans();
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    sigaddset(&signals, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
+    SpawnSetup setup({SIGPIPE, SIGTERM});
+    posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(setup.actions(), STDOUT_FILENO, log_file_.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(setup.actions(), STDOUT_FILENO, STDERR_FILENO);
     // A group of its own: stopping the group stops the server's children too.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char *> arguments = c_strings(argv);
-    std::vector<char *> environment_pointers = c_strings(environment);
-    const int spawned =
-        posix_spawnp(&pid_, argv.front().c_str(), &actions, &attributes, arguments.data(), environment_pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        throw std::system_error(spawned, std::generic_category(), "cannot start " + argv.front());
-    }
+    setup.own_process_group();
+    pid_ = setup.spawn(argv, environment);
     const std::lock_guard<std::mutex> lock(live_mutex);
     live_programs.insert(pid_);
 }

@@ -1,10 +1,10 @@
 #include "process.h"
+#include "process_spawn.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <system_error>
@@ -63,40 +63,6 @@ Pipe make_pipe()
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
-// posix_spawn's C structures, released whatever happens.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawnattr_init(&attributes_);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
-    }
-    posix_spawn_file_actions_t *actions() noexcept { return &actions_; }
-    posix_spawnattr_t *attributes() noexcept { return &attributes_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-    posix_spawnattr_t attributes_{};
-};
-
-std::vector<char *> c_strings(const std::vector<std::string> &strings)
-{
-    std::vector<char *> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const std::string &text : strings) {
-        pointers.push_back(const_cast<char *>(text.c_str()));
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 } // namespace
 
 std::vector<std::string> current_environment()
@@ -117,32 +83,16 @@ ProcessResult run_process(const std::vector<std::string> &argv, const ProcessOpt
     Pipe out = make_pipe();
     Pipe err = make_pipe();
 
-    SpawnSetup setup;
+    // A child must not inherit a test's ignored or blocked signals.
+    SpawnSetup setup({SIGPIPE});
     posix_spawn_file_actions_adddup2(setup.actions(), in.read.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(setup.actions(), err.write.get(), STDERR_FILENO);
     if (!options.working_directory.empty()) {
         posix_spawn_file_actions_addchdir_np(setup.actions(), options.working_directory.c_str());
     }
-    // A child must not inherit a test's ignored or blocked signals.
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(setup.attributes(), &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(setup.attributes(), &signals);
-    posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char *> arguments = c_strings(argv);
-    const std::vector<std::string> environment =
-        options.environment.empty() ? current_environment() : options.environment;
-    std::vector<char *> environment_pointers = c_strings(environment);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv.front().c_str(), setup.actions(), setup.attributes(),
-                                     arguments.data(), environment_pointers.data());
-    if (spawned != 0) {
-        throw std::system_error(spawned, std::generic_category(), "cannot start " + argv.front());
-    }
+    const pid_t pid =
+        setup.spawn(argv, options.environment.empty() ? current_environment() : options.environment);
     in.read.reset();
     out.write.reset();
     err.write.reset();
