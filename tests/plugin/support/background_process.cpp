@@ -11,6 +11,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <thread>
 #include <netinet/in.h>
@@ -178,6 +180,76 @@ bool accepts_connections(int port)
     const Socket client;
     const sockaddr_in address = loopback(port);
     return connect(client.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+}
+
+namespace {
+
+// The inodes of the sockets that listen on the TCP port, from the kernel's
+// tables of IPv4 and IPv6 sockets ("local-address:PORT" in hexadecimal,
+// state 0A for LISTEN).
+std::set<std::string> listening_socket_inodes(int port)
+{
+    char port_suffix[8];
+    std::snprintf(port_suffix, sizeof port_suffix, ":%04X", static_cast<unsigned int>(port));
+    std::set<std::string> inodes;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line); // the column names
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            if (state == "0A" && local.ends_with(port_suffix)) {
+                inodes.insert(inode);
+            }
+        }
+    }
+    return inodes;
+}
+
+// The process group of a process, from the fifth field of its stat line
+// (the second, its name in parentheses, may itself hold blanks).
+pid_t process_group_of(const std::filesystem::path &process)
+{
+    std::ifstream stat_file(process / "stat");
+    std::string stat;
+    std::getline(stat_file, stat);
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = -1;
+    pid_t group = -1;
+    fields >> state >> parent >> group;
+    return group;
+}
+
+} // namespace
+
+bool group_listens_on(pid_t group, int port)
+{
+    const std::set<std::string> inodes = listening_socket_inodes(port);
+    if (inodes.empty()) {
+        return false;
+    }
+    std::error_code ignored;
+    for (const std::filesystem::directory_entry &process : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || process_group_of(process.path()) != group) {
+            continue;
+        }
+        for (const std::filesystem::directory_entry &descriptor :
+             std::filesystem::directory_iterator(process.path() / "fd", ignored)) {
+            const std::string target = std::filesystem::read_symlink(descriptor.path(), ignored).string();
+            if (target.starts_with("socket:[") && inodes.contains(target.substr(8, target.size() - 9))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace kelvo::test

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] bool running();
     // What the program wrote so far, for failure messages.
     [[nodiscard]] std::string log() const;
+    // The program's process id, which is also its process group's.
+    [[nodiscard]] pid_t pid() const noexcept { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -41,5 +43,9 @@ int free_loopback_port();
 
 // Whether something accepts TCP connections on 127.0.0.1:port right now.
 bool accepts_connections(int port);
+
+// Whether a process of the process group holds the socket that listens on
+// the TCP port (on any local address), as /proc shows it right now.
+bool group_listens_on(pid_t group, int port);
 
 } // namespace kelvo::test

@@ -20,10 +20,13 @@ LoopbackServer::LoopbackServer(const std::string &name, const CommandForPort &co
         process_.emplace(command(port_), environment, log_file);
         for (int poll = 0; poll < polls_per_attempt && process_->running(); ++poll) {
             if (accepts_connections(port_)) {
-                if (process_->running()) {
+                // The listener must be our server's: a server of another
+                // test that took the port first accepts as well, while ours
+                // is still on its way to failing to bind it.
+                if (process_->running() && group_listens_on(process_->pid(), port_)) {
                     return;
                 }
-                break; // another program holds the port and ours has gone
+                break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

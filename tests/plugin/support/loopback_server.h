@@ -12,9 +12,9 @@ namespace kelvo::test {
 
 // A server program listening on a port of 127.0.0.1 chosen at run time, so
 // that tests running in parallel never share one. The constructor returns
-// once the server accepts connections; a server that exits first (its port
-// taken in the meantime) is started again on another port. The server is
-// stopped when the object ends.
+// once the server itself accepts connections there; a server whose port
+// another program took in the meantime is started again on another port.
+// The server is stopped when the object ends.
 class LoopbackServer {
 public:
     using CommandForPort = std::function<std::vector<std::string>(int port)>;
