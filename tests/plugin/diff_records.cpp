@@ -1,31 +1,11 @@
 #include "diff_records.h"
+#include "record_list.h"
 
 #include <utility>
 
 namespace kelvo::test {
 
 namespace {
-
-// The elements of a list of records, each a dictionary of `keys` entries.
-std::vector<const host::Dictionary *> dictionaries(const host::Value &list, std::size_t keys, const char *what)
-{
-    std::vector<const host::Dictionary *> elements;
-    if (!list.is<host::Array>()) {
-        ADD_FAILURE() << what << " is no array";
-        return elements;
-    }
-    const host::Array &array = list.as<host::Array>();
-    EXPECT_EQ(array.element_type(), KX_VARIANT_TYPE_DICTIONARY) << what << " is not typed to Dictionary";
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (!array[i].is<host::Dictionary>()) {
-            ADD_FAILURE() << what << " element " << i << " is no dictionary";
-            continue;
-        }
-        EXPECT_EQ(array[i].as<host::Dictionary>().size(), keys) << what << " element " << i;
-        elements.push_back(&array[i].as<host::Dictionary>());
-    }
-    return elements;
-}
 
 std::string text_at(const host::Dictionary &record, const char *key)
 {
@@ -38,17 +18,17 @@ std::int64_t number_at(const host::Dictionary &record, const char *key) { return
 std::vector<DiffFile> diff_files(const host::Value &answer)
 {
     std::vector<DiffFile> files;
-    for (const host::Dictionary *file : dictionaries(answer, 3, "the answer")) {
+    for (const host::Dictionary *file : record_dictionaries(answer, 3, "the answer")) {
         DiffFile &record = files.emplace_back();
         record.new_path = text_at(*file, "new_path");
         record.old_path = text_at(*file, "old_path");
-        for (const host::Dictionary *hunk : dictionaries(file->at("hunks"), 5, "a hunk list")) {
+        for (const host::Dictionary *hunk : record_dictionaries(file->at("hunks"), 5, "a hunk list")) {
             DiffHunk &hunk_record = record.hunks.emplace_back();
             hunk_record.old_start = number_at(*hunk, "old_start");
             hunk_record.new_start = number_at(*hunk, "new_start");
             hunk_record.old_lines = number_at(*hunk, "old_lines");
             hunk_record.new_lines = number_at(*hunk, "new_lines");
-            for (const host::Dictionary *line : dictionaries(hunk->at("lines"), 4, "a line list")) {
+            for (const host::Dictionary *line : record_dictionaries(hunk->at("lines"), 4, "a line list")) {
                 hunk_record.lines.push_back({number_at(*line, "new_line"), number_at(*line, "old_line"),
                                              text_at(*line, "content"), text_at(*line, "status")});
             }

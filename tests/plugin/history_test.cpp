@@ -3,6 +3,7 @@
 #include "git_runner.h"
 #include "opened_repository.h"
 #include "plugin_session.h"
+#include "record_list.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +54,8 @@ using Records = std::vector<CommitRecord>;
 Records commits_of(const Value &answer)
 {
     Records commits;
-    if (!answer.is<kelvo::host::Array>()) {
-        ADD_FAILURE() << "the history answered no array";
-        return commits;
-    }
-    const auto &array = answer.as<kelvo::host::Array>();
-    EXPECT_EQ(array.element_type(), KX_VARIANT_TYPE_DICTIONARY);
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (!array[i].is<kelvo::host::Dictionary>()) {
-            ADD_FAILURE() << "element " << i << " is no dictionary";
-            continue;
-        }
-        const auto &commit = array[i].as<kelvo::host::Dictionary>();
-        EXPECT_EQ(commit.size(), 5U) << "element " << i;
+    for (const kelvo::host::Dictionary *record : kelvo::test::record_dictionaries(answer, 5, "the history")) {
+        const kelvo::host::Dictionary &commit = *record;
         commits.push_back({commit.at("message").as<kelvo::host::String>().utf8(),
                            commit.at("author").as<kelvo::host::String>().utf8(),
                            commit.at("id").as<kelvo::host::String>().utf8(), commit.at("time").as<std::int64_t>(),

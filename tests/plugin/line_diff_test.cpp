@@ -3,6 +3,7 @@
 #include "git_runner.h"
 #include "opened_repository.h"
 #include "plugin_session.h"
+#include "record_list.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -54,19 +55,10 @@ using Hunks = std::vector<Hunk>;
 Hunks hunks_of(const Value &answer)
 {
     Hunks hunks;
-    if (!answer.is<kelvo::host::Array>()) {
-        ADD_FAILURE() << "the line diff answered no array";
-        return hunks;
-    }
-    const auto &array = answer.as<kelvo::host::Array>();
-    EXPECT_EQ(array.element_type(), KX_VARIANT_TYPE_DICTIONARY);
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (!array[i].is<kelvo::host::Dictionary>()) {
-            ADD_FAILURE() << "element " << i << " is no dictionary";
-            continue;
-        }
-        const auto &hunk = array[i].as<kelvo::host::Dictionary>();
-        EXPECT_TRUE(hunk.at("lines").as<kelvo::host::Array>().empty()) << "hunk " << i << " carries lines";
+    // A hunk record of the editor has its four numbers and a list of lines.
+    for (const kelvo::host::Dictionary *record : kelvo::test::record_dictionaries(answer, 5, "the line diff")) {
+        const kelvo::host::Dictionary &hunk = *record;
+        EXPECT_TRUE(hunk.at("lines").as<kelvo::host::Array>().empty()) << "hunk " << hunks.size() << " carries lines";
         hunks.push_back({hunk.at("old_start").as<std::int64_t>(), hunk.at("new_start").as<std::int64_t>(),
                          hunk.at("old_lines").as<std::int64_t>(), hunk.at("new_lines").as<std::int64_t>()});
     }

@@ -4,6 +4,7 @@
 // with a table or with git's own listing.
 
 #include "plugin_session.h"
+#include "record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,8 @@ struct StatusRecord {
 inline std::vector<StatusRecord> status_records(const host::Value &answer)
 {
     std::vector<StatusRecord> records;
-    if (!answer.is<host::Array>()) {
-        ADD_FAILURE() << "the status listing answered no array";
-        return records;
-    }
-    const host::Array &array = answer.as<host::Array>();
-    EXPECT_EQ(array.element_type(), KX_VARIANT_TYPE_DICTIONARY);
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (!array[i].is<host::Dictionary>()) {
-            ADD_FAILURE() << "element " << i << " is no dictionary";
-            continue;
-        }
-        const host::Dictionary &file = array[i].as<host::Dictionary>();
-        EXPECT_EQ(file.size(), 3U) << "element " << i;
+    for (const host::Dictionary *record : record_dictionaries(answer, 3, "the status listing")) {
+        const host::Dictionary &file = *record;
         records.push_back({file.at("path").as<host::String>().utf8(), file.at("change").as<std::int64_t>(),
                            file.at("area").as<std::int64_t>()});
     }
