@@ -73,6 +73,9 @@ key="$(
     {
         cat "$here/pins.txt" "$here/fetch-sources.sh" "$here/build-stack.sh" \
             "$here/mbedtls/project_settings.h" "$here/mbedtls/threading_alt.h"
+        # The project's patches, by name and content.
+        find "$here/patches" -type f -name '*.patch' -print0 2>/dev/null | sort -z |
+            xargs -0 -r sha256sum | sed "s|$here/||"
         echo "$cc"
         "$cc" --version | head -n 1
         "$cmake_bin" --version | head -n 1

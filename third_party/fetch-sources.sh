@@ -3,7 +3,9 @@
 #
 # Fetches the Debian source packages named in pins.txt, checks their upstream
 # tarballs against the pinned sha256 sums before anything is unpacked, and
-# unpacks each one with Debian's patch series applied into DEST_DIR/<package>.
+# unpacks each one with Debian's patch series applied into DEST_DIR/<package>,
+# then the project's own patches of that package (patches/<package>/*.patch,
+# in name order).
 # DEST_DIR/<package>.revision names the Debian revision that was used.
 #
 # apt does the fetching, with a private configuration under CACHE_DIR/apt: a
@@ -329,6 +331,23 @@ unpack_package() {
     log "$package $revision: unpacked, $applied Debian patches applied"
 }
 
+# The project's own mends of a package, applied after Debian's. Each patch
+# says at its top what it mends and which test shows it; one that no longer
+# applies stops the build rather than leaving the fault in silently.
+apply_project_patches() {
+    local package="$1" into="$2"
+    local patch count=0
+    for patch in "$here/patches/$package"/*.patch; do
+        [[ -f "$patch" ]] || continue
+        patch -d "$into" -p1 --forward --batch --quiet <"$patch" >>"$into.patches.log" 2>&1 || {
+            tail -n 20 "$into.patches.log" >&2
+            die "the project's patch ${patch#"$here/"} does not apply to $package"
+        }
+        count=$((count + 1))
+    done
+    ((count == 0)) || log "$package: $count patches of the project's applied"
+}
+
 # One fetch at a time per cache: apt's private lists and the download cache
 # are shared by every build on the machine.
 exec 9>"$cache/fetch.lock"
@@ -340,5 +359,6 @@ for package in "${packages[@]}"; do
     download="$cache/downloads/${package}_${revision}"
     verify_upstream_tarballs "$package" "$download"
     unpack_package "$package" "$revision" "$download" "$dest/$package"
+    apply_project_patches "$package" "$dest/$package"
     echo "$revision" >"$dest/$package.revision"
 done
