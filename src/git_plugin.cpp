@@ -78,15 +78,38 @@ int GitPlugin::reload_index(git_repository *repository)
     return got != 0 ? got : reload_index(index.get());
 }
 
-bool GitPlugin::check_git_result(std::int32_t code, const String &operation, const String &file, std::int32_t line,
-                                 const String &message, const std::vector<std::int32_t> &ignored)
+namespace {
+
+bool is_ignored(std::int32_t code, std::initializer_list<std::int32_t> ignored)
 {
-    if (code == 0) {
+    return std::find(ignored.begin(), ignored.end(), code) != ignored.end();
+}
+
+} // namespace
+
+bool GitPlugin::check_git_result(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                 const char *message, std::initializer_list<std::int32_t> ignored)
+{
+    if (code == 0 || is_ignored(code, ignored)) {
         return false;
     }
-    if (std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+    report_git_failure(code, operation, file, line, String::utf8(message));
+    return true;
+}
+
+bool GitPlugin::check_git_result(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                 const String &message, std::initializer_list<std::int32_t> ignored)
+{
+    if (code == 0 || is_ignored(code, ignored)) {
         return false;
     }
+    report_git_failure(code, operation, file, line, message);
+    return true;
+}
+
+void GitPlugin::report_git_failure(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                   const String &message)
+{
     String text = message + ".";
     // libgit2 keeps its last error per thread and never clears it here, so a
     // call that records none shows the text of an earlier failure again.
@@ -94,6 +117,5 @@ bool GitPlugin::check_git_result(std::int32_t code, const String &operation, con
     if (last != nullptr && last->message != nullptr) {
         text += String(" Error ") + String::num_int64(code) + ": " + String::utf8(last->message);
     }
-    kelvo::UtilityFunctions::push_error("GitPlugin: ", text, " in ", file, ":", operation, "#L", line);
-    return true;
+    kelvo::UtilityFunctions::push_error("GitPlugin: ", text, " in ", String(file), ":", String(operation), "#L", line);
 }

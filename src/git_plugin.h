@@ -11,6 +11,7 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -56,9 +57,17 @@ public:
     // ":" + operation + "#L" + line. Reads no field of the object; it runs on
     // the thread of the libgit2 call, before any other libgit2 call, because
     // libgit2 keeps its last error per thread.
-    static bool check_git_result(std::int32_t code, const kelvo::String &operation, const kelvo::String &file,
-                                 std::int32_t line, const kelvo::String &message,
-                                 const std::vector<std::int32_t> &ignored);
+    //
+    // It runs after every libgit2 call, per commit of a history and per file,
+    // hunk and line of a diff, so a success costs no editor value: the texts
+    // are the call site's literals (UTF-8), and the editor's strings are made
+    // only for a failure that is reported.
+    static bool check_git_result(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                 const char *message, std::initializer_list<std::int32_t> ignored = {});
+    // The same for a message that names the caller's input (a path, a
+    // remote, a revision), made once per operation.
+    static bool check_git_result(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                 const kelvo::String &message, std::initializer_list<std::int32_t> ignored = {});
 
     // The 23 operations of EditorVCSInterface, in slot order.
     bool _initialize(const kelvo::String &project_path) override;
@@ -105,6 +114,10 @@ protected:
     static void _bind_methods() {}
 
 private:
+    // Pushes the error text of check_git_result for a failure it reports.
+    static void report_git_failure(std::int32_t code, const char *operation, const char *file, std::int32_t line,
+                                   const kelvo::String &message);
+
     // libgit2 keeps the repository's index in memory from its first use and
     // writes it back whole, so an index that another program (the git
     // command line, a second editor) changed on disk since then would be

@@ -27,7 +27,7 @@ constexpr const char *message_encoding = "UTF-8";
 // no commit yet), or HEAD itself when it is detached.
 constexpr const char *updated_reference = "HEAD";
 
-bool check(int code, std::int32_t line, const String &message, const std::vector<std::int32_t> &ignored = {})
+bool check(int code, std::int32_t line, const char *message, std::initializer_list<std::int32_t> ignored = {})
 {
     return GitPlugin::check_git_result(code, "_commit", GitPlugin::source_file, line, message, ignored);
 }

@@ -61,12 +61,17 @@ git_diff_options diff_options(char *&path)
     return options;
 }
 
-bool check(int code, std::int32_t line, const String &message, const std::vector<std::int32_t> &ignored = {})
+bool check(int code, std::int32_t line, const char *message, std::initializer_list<std::int32_t> ignored = {})
 {
     return GitPlugin::check_git_result(code, "_get_diff", GitPlugin::source_file, line, message, ignored);
 }
 
-bool check_parse(int code, std::int32_t line, const String &message)
+bool check(int code, std::int32_t line, const String &message, std::initializer_list<std::int32_t> ignored = {})
+{
+    return GitPlugin::check_git_result(code, "_get_diff", GitPlugin::source_file, line, message, ignored);
+}
+
+bool check_parse(int code, std::int32_t line, const char *message)
 {
     return GitPlugin::check_git_result(code, "_parse_diff", GitPlugin::source_file, line, message, {});
 }

@@ -36,7 +36,7 @@ struct CheckCase {
     // Leaves libgit2's last error of this thread as the case needs it.
     void (*prepare)();
     std::int32_t code;
-    std::vector<std::int32_t> ignored;
+    std::initializer_list<std::int32_t> ignored;
     const char *message;
     bool failed;
     const char *expected_text; // nullptr: nothing is reported
@@ -62,20 +62,29 @@ protected:
     }
 };
 
+// The message as the call site's literal and as an editor string made from
+// the caller's input: both report the same.
 TEST_P(CheckGitResult, ReportsExactlyTheFailuresThatAreNotIgnored)
 {
     const CheckCase &check = GetParam();
-    check.prepare();
-    take_output();
+    for (const bool message_as_string : {false, true}) {
+        SCOPED_TRACE(message_as_string ? "message as an editor string" : "message as a literal");
+        check.prepare();
+        take_output();
 
-    const bool failed = GitPlugin::check_git_result(check.code, "_commit", GitPlugin::source_file, 103,
-                                                    kelvo::String::utf8(check.message), check.ignored);
+        const bool failed =
+            message_as_string
+                ? GitPlugin::check_git_result(check.code, "_commit", GitPlugin::source_file, 103,
+                                              kelvo::String::utf8(check.message), check.ignored)
+                : GitPlugin::check_git_result(check.code, "_commit", GitPlugin::source_file, 103, check.message,
+                                              check.ignored);
 
-    EXPECT_EQ(failed, check.failed);
-    if (check.expected_text == nullptr) {
-        EXPECT_TRUE(take_output().empty());
-    } else {
-        EXPECT_EQ(take_output(), std::vector<OutputRecord>{pushed_error(check.expected_text)});
+        EXPECT_EQ(failed, check.failed);
+        if (check.expected_text == nullptr) {
+            EXPECT_TRUE(take_output().empty());
+        } else {
+            EXPECT_EQ(take_output(), std::vector<OutputRecord>{pushed_error(check.expected_text)});
+        }
     }
 }
 
