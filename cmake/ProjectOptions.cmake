@@ -9,6 +9,15 @@ function(kelvo_project_warnings target)
     -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>
     -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12's optimizer reports null dereferences inside libstdc++'s own
+    # inlined code (std::vector and std::basic_string growth paths) that
+    # cannot happen, and the reports move with every inlining decision. The
+    # optimized builds keep the diagnostic as a warning; the Debug build,
+    # which the tests use, keeps it an error, so the project's own code is
+    # still held to it.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-error=null-dereference>)
+  endif()
   if(KELVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's flow analysis sees through the sanitizers' instrumentation badly
     # and reports uninitialized uses inside the standard library (std::regex,

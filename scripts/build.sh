@@ -15,8 +15,8 @@ build_dir="${1:-$root/build}"
 bash "$root/scripts/install-packages.sh"
 
 # Debug: assertions on and full debug information for the tests and the
-# sanitizers' reports. (GCC 12 at -O2 reports false null dereferences inside
-# libstdc++ under the project's -Wnull-dereference.) The third-party stack is
-# optimized whatever this says.
+# sanitizers' reports; a later -DCMAKE_BUILD_TYPE among the arguments wins
+# (scripts/build-optimized.sh). The third-party stack is optimized whatever
+# this says.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@"
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -11,9 +11,10 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${KELVO_BUILD_DIR:-$root/build}"
+build_dir="${KELVO_BUILD_DIR:-$root/build-release}"
 
-bash "$root/scripts/build.sh" "$build_dir"
+# The editor runs the optimized plugin; the tests keep their Debug build.
+bash "$root/scripts/build-optimized.sh" "$build_dir"
 
 host="$build_dir/bin/kelvo-host"
 plugin="$build_dir/bin/libkelvo-git-plugin.so"
