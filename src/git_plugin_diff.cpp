@@ -5,6 +5,7 @@
 
 #include <kelvo/utility_functions.hpp>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -155,8 +156,8 @@ std::optional<DiffHandle> commit_diff(git_repository *repository, const String &
 // at the first NUL, since the editor takes NUL-terminated text.
 String content_of(const git_diff_line &line)
 {
-    const std::string text(line.content, line.content_len);
-    return String::utf8(text.c_str());
+    const std::size_t length = ::strnlen(line.content, line.content_len);
+    return String::utf8(line.content, static_cast<std::int64_t>(length));
 }
 
 // The line's origin as one character: ' ', '+', '-', or an end-of-file marker.

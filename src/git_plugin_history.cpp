@@ -1,6 +1,8 @@
 // Commit history: _get_previous_commits.
 #include "git_plugin.h"
 
+#include <string>
+
 using kelvo::Dictionary;
 using kelvo::String;
 using kelvo::TypedArray;
@@ -17,10 +19,15 @@ constexpr std::int32_t commit_lookup_line = 385;
 constexpr std::size_t id_text_size = GIT_OID_SHA1_HEXSIZE + 1;
 static_assert(id_text_size == 41);
 
-// "name <email>" of a signature.
+// "name <email>" of a signature, put together as UTF-8 bytes and handed to
+// the editor once: joining editor strings would convert every part.
 String text_of(const git_signature &signature)
 {
-    return String::utf8(signature.name) + " <" + String::utf8(signature.email) + ">";
+    std::string text = signature.name;
+    text += " <";
+    text += signature.email;
+    text += '>';
+    return String::utf8(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
 } // namespace

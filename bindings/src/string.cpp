@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kelvo {
 
@@ -125,11 +126,24 @@ String String::_copy_of(KXConstStringPtr p_native)
 
 CharString String::utf8() const
 {
-    const KXInt length = kx.string_to_utf8_chars(_native_ptr(), nullptr, 0);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    if (length > 0) {
-        kx.string_to_utf8_chars(_native_ptr(), bytes.data(), length);
+    // Encoded once, into room for the longest possible encoding: asking the
+    // editor for the length first would encode the whole text twice, and
+    // the text can be a whole editor buffer.
+    constexpr KXInt longest_code_point = 4;
+    const KXInt code_points = length();
+    if (code_points <= 0) {
+        return CharString();
     }
+    const KXInt room = code_points * longest_code_point;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(room));
+    const KXInt written = kx.string_to_utf8_chars(_native_ptr(), buffer.get(), room);
+    if (written <= room) {
+        return CharString(std::string(buffer.get(), static_cast<size_t>(written)));
+    }
+    // Only an editor that encodes some code point in more than four bytes
+    // gets here.
+    std::string bytes(static_cast<size_t>(written), '\0');
+    kx.string_to_utf8_chars(_native_ptr(), bytes.data(), written);
     return CharString(std::move(bytes));
 }
 

@@ -63,9 +63,13 @@ ordered_json output_json(Editor &editor) {
     return output;
 }
 
-void write_line(std::ostream &out, const ordered_json &answer) {
-    // Invalid UTF-8 from an extension is replaced rather than ending the run.
-    out << answer.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+// Invalid UTF-8 from an extension is replaced rather than ending the run.
+std::string json_text(const ordered_json &json) {
+    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+void write_line(std::ostream &out, const std::string &answer) {
+    out << answer << '\n';
     out.flush();
 }
 
@@ -77,15 +81,23 @@ int run_jsonl(Editor &editor, Instance &instance, std::istream &in, std::ostream
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             continue;
         }
-        ordered_json answer;
+        // The result is written straight from the value, the way
+        // {"result": ..., "output": ...} would be dumped: a result of
+        // thousands of records is never built as a JSON tree.
+        std::string answer = "{\"result\":";
         try {
             const Call call = parse_call(line);
             const Value result = instance.call(call.operation, call.arguments);
-            answer["result"] = result.to_json();
+            result.append_json_text(answer);
         } catch (const std::exception &error) {
-            answer["error"] = error.what();
+            ordered_json failure;
+            failure["error"] = error.what();
+            answer = json_text(failure);
+            answer.pop_back(); // the closing brace: the output follows
         }
-        answer["output"] = output_json(editor);
+        answer += ",\"output\":";
+        answer += json_text(output_json(editor));
+        answer += '}';
         write_line(out, answer);
     }
     return 0;

@@ -157,6 +157,13 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &error) {
         return app.exit(error) == 0 ? success : usage_error;
     }
+    if (options.jsonl) {
+        // Standard input synchronised with C's stdio is read one character
+        // at a time, which for a request carrying a whole editor buffer
+        // costs more than the operation. The host writes nothing through
+        // C's stdio to standard output, so the two need no common order.
+        std::ios::sync_with_stdio(false);
+    }
     try {
         return run(options, commands.request());
     } catch (const std::exception &error) {

@@ -62,6 +62,56 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonCase{"bytes", Value(PackedByteArray({0, 255, 7})), "[0, 255, 7]"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
+// The answer text written straight from a value is byte for byte what
+// dumping its JSON tree writes: for each kind of value, for the texts that
+// need escaping, and for what the JSON library handles itself.
+class ValueJsonText : public testing::TestWithParam<JsonCase> {};
+
+std::string dumped(const Value &value) {
+    return value.to_json().dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+TEST_P(ValueJsonText, IsTheDumpOfTheTree) {
+    std::string text = "prefix:";
+    GetParam().value.append_json_text(text);
+    EXPECT_EQ(text, "prefix:" + dumped(GetParam().value));
+}
+
+// Every character that JSON escapes, a NUL inside the text among them.
+constexpr char escaped_characters_bytes[] = "quote \" backslash \\ slash / \b\f\n\r\t nul \0 \x01\x1f" " del \x7f";
+constexpr std::string_view escaped_characters(escaped_characters_bytes, sizeof escaped_characters_bytes - 1);
+
+Value mixed_keys() {
+    // An integer key and a String key with the same text: the JSON object
+    // keeps one entry.
+    Dictionary dictionary;
+    dictionary[Value::text("1")] = Value::text("text key");
+    dictionary[Value(1)] = Value::text("integer key");
+    dictionary[Value(true)] = Value{};
+    return dictionary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValueJsonText,
+    testing::Values(
+        JsonCase{"nil", Value{}, ""}, JsonCase{"booleans", array_of({Value(true), Value(false)}), ""},
+        JsonCase{"integers", array_of({Value(std::int64_t{-9223372036854775807 - 1}), Value(0),
+                                       Value(std::int64_t{9223372036854775807})}),
+                 ""},
+        JsonCase{"floats", array_of({Value(1.5), Value(-0.0), Value(1e300), Value(0.1)}), ""},
+        JsonCase{"escaped_characters", Value::text(escaped_characters), ""},
+        JsonCase{"non_ascii", Value::text("h\xc3\xa9llo \xe6\x97\xa5 \xf0\x9f\x98\x80"), ""},
+        JsonCase{"malformed_utf8_becomes_the_replacement", Value::text("a\xff\xc3" "b"), ""},
+        JsonCase{"string_name_with_malformed_utf8", Value(StringName(std::string_view("n\xff" "ame"))), ""},
+        JsonCase{"records",
+                 array_of({dictionary_of({{"path", Value::text("a \"b\".txt")}, {"change", 1}, {"area", 2}}),
+                           dictionary_of({{"hunks", array_of({dictionary_of({{"lines", Array{}}})})}})}),
+                 ""},
+        JsonCase{"empty_containers", array_of({Array{}, Dictionary{}, PackedByteArray{}}), ""},
+        JsonCase{"keys_of_other_types", mixed_keys(), ""},
+        JsonCase{"bytes", Value(PackedByteArray({0, 255, 7})), ""}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
 TEST(ValueFromJson, MapsBackWithTypes) {
     const Value value = Value::from_json(
         ordered_json::parse(R"({"s": "x", "i": 4294967297, "n": -3, "f": 0.5, "b": false, "z": null, "a": [1]})"));

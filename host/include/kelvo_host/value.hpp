@@ -206,6 +206,10 @@ public:
     // floats -> numbers, bool -> true/false, nil -> null, an object -> its
     // text.
     nlohmann::ordered_json to_json() const;
+    // Appends the compact text of to_json() (as dump() writes it, invalid
+    // UTF-8 replaced) without building the JSON tree first: an answer of
+    // thousands of records is written in one pass.
+    void append_json_text(std::string &out) const;
     // object -> Dictionary with String keys, array -> untyped Array,
     // string -> String, integer -> int, other number -> float, bool, null.
     // Throws std::out_of_range for an unsigned integer above INT64_MAX.

@@ -7,71 +7,102 @@
 namespace kelvo::host::detail {
 namespace {
 
-void put(Dictionary &dictionary, std::string_view key, Value value) {
-    dictionary[Value::text(key)] = std::move(value);
+// The keys, made once: every record shares their payloads rather than
+// decoding its own copy of each name, and a key that is the same payload
+// compares equal without comparing text.
+struct RecordKeys {
+    Value path = Value::text("path");
+    Value change = Value::text("change");
+    Value area = Value::text("area");
+    Value new_path = Value::text("new_path");
+    Value old_path = Value::text("old_path");
+    Value hunks = Value::text("hunks");
+    Value old_start = Value::text("old_start");
+    Value new_start = Value::text("new_start");
+    Value old_lines = Value::text("old_lines");
+    Value new_lines = Value::text("new_lines");
+    Value lines = Value::text("lines");
+    Value new_line = Value::text("new_line");
+    Value old_line = Value::text("old_line");
+    Value content = Value::text("content");
+    Value status = Value::text("status");
+    Value message = Value::text("message");
+    Value author = Value::text("author");
+    Value id = Value::text("id");
+    Value time = Value::text("time");
+    Value offset = Value::text("offset");
+};
+
+const RecordKeys &keys() {
+    static const RecordKeys record_keys;
+    return record_keys;
+}
+
+void put(Dictionary &dictionary, const Value &key, Value value) {
+    dictionary[key] = std::move(value);
 }
 
 // (path: String, change: int, area: int)
 void create_status_file(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary file;
-    put(file, "path", argument<String>(arguments, 0));
-    put(file, "change", argument<std::int64_t>(arguments, 1));
-    put(file, "area", argument<std::int64_t>(arguments, 2));
+    put(file, keys().path, argument<String>(arguments, 0));
+    put(file, keys().change, argument<std::int64_t>(arguments, 1));
+    put(file, keys().area, argument<std::int64_t>(arguments, 2));
     set_result(result, std::move(file));
 }
 
 // (new_path: String, old_path: String)
 void create_diff_file(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary file;
-    put(file, "new_path", argument<String>(arguments, 0));
-    put(file, "old_path", argument<String>(arguments, 1));
-    put(file, "hunks", Array{});
+    put(file, keys().new_path, argument<String>(arguments, 0));
+    put(file, keys().old_path, argument<String>(arguments, 1));
+    put(file, keys().hunks, Array{});
     set_result(result, std::move(file));
 }
 
 // (old_start, new_start, old_lines, new_lines: int)
 void create_diff_hunk(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary hunk;
-    put(hunk, "old_start", argument<std::int64_t>(arguments, 0));
-    put(hunk, "new_start", argument<std::int64_t>(arguments, 1));
-    put(hunk, "old_lines", argument<std::int64_t>(arguments, 2));
-    put(hunk, "new_lines", argument<std::int64_t>(arguments, 3));
-    put(hunk, "lines", Array{});
+    put(hunk, keys().old_start, argument<std::int64_t>(arguments, 0));
+    put(hunk, keys().new_start, argument<std::int64_t>(arguments, 1));
+    put(hunk, keys().old_lines, argument<std::int64_t>(arguments, 2));
+    put(hunk, keys().new_lines, argument<std::int64_t>(arguments, 3));
+    put(hunk, keys().lines, Array{});
     set_result(result, std::move(hunk));
 }
 
 // (new_line: int, old_line: int, content: String, status: String)
 void create_diff_line(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary line;
-    put(line, "new_line", argument<std::int64_t>(arguments, 0));
-    put(line, "old_line", argument<std::int64_t>(arguments, 1));
-    put(line, "content", argument<String>(arguments, 2));
-    put(line, "status", argument<String>(arguments, 3));
+    put(line, keys().new_line, argument<std::int64_t>(arguments, 0));
+    put(line, keys().old_line, argument<std::int64_t>(arguments, 1));
+    put(line, keys().content, argument<String>(arguments, 2));
+    put(line, keys().status, argument<String>(arguments, 3));
     set_result(result, std::move(line));
 }
 
 // (message, author, id: String, time: int, offset: int)
 void create_commit(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary commit;
-    put(commit, "message", argument<String>(arguments, 0));
-    put(commit, "author", argument<String>(arguments, 1));
-    put(commit, "id", argument<String>(arguments, 2));
-    put(commit, "time", argument<std::int64_t>(arguments, 3));
-    put(commit, "offset", argument<std::int64_t>(arguments, 4));
+    put(commit, keys().message, argument<String>(arguments, 0));
+    put(commit, keys().author, argument<String>(arguments, 1));
+    put(commit, keys().id, argument<String>(arguments, 2));
+    put(commit, keys().time, argument<std::int64_t>(arguments, 3));
+    put(commit, keys().offset, argument<std::int64_t>(arguments, 4));
     set_result(result, std::move(commit));
 }
 
 // (file: Dictionary, hunks: Array) -> a copy of the file with its hunks
 void add_diff_hunks_into_diff_file(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary file = argument<Dictionary>(arguments, 0);
-    put(file, "hunks", argument<Array>(arguments, 1));
+    put(file, keys().hunks, argument<Array>(arguments, 1));
     set_result(result, std::move(file));
 }
 
 // (hunk: Dictionary, lines: Array) -> a copy of the hunk with its lines
 void add_line_diffs_into_diff_hunk(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     Dictionary hunk = argument<Dictionary>(arguments, 0);
-    put(hunk, "lines", argument<Array>(arguments, 1));
+    put(hunk, keys().lines, argument<Array>(arguments, 1));
     set_result(result, std::move(hunk));
 }
 

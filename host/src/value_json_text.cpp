@@ -1,0 +1,147 @@
+// The compact JSON text of a value, written straight from the value: the
+// same bytes as to_json().dump(-1, ' ', false, replace).
+#include <kelvo_host/value.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+namespace kelvo::host {
+namespace {
+
+using nlohmann::ordered_json;
+
+void append_json_of(std::string &out, const ordered_json &json) {
+    out += json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// The host's Strings hold Unicode scalar values only, so their UTF-8 is
+// always valid and the JSON library would replace nothing: only the
+// characters it escapes need handling here.
+void append_quoted(std::string &out, std::string_view utf8) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(utf8, plain_from, i - plain_from);
+        plain_from = i + 1;
+        switch (byte) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[byte >> 4U];
+            out += hex[byte & 0x0FU];
+            break;
+        }
+    }
+    out.append(utf8, plain_from, utf8.size() - plain_from);
+    out += '"';
+}
+
+void append_integer(std::string &out, std::int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// A dictionary whose keys are all Strings has distinct key texts; any other
+// key may share its text with another, which the JSON object merges, so
+// such a dictionary goes through the JSON library.
+bool keys_are_strings(const Dictionary &dictionary) {
+    for (std::size_t i = 0; i < dictionary.size(); ++i) {
+        if (!dictionary.key_at(i).is<String>()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Value::append_json_text(std::string &out) const {
+    switch (type()) {
+    case KX_VARIANT_TYPE_NIL:
+        out += "null";
+        return;
+    case KX_VARIANT_TYPE_BOOL:
+        out += as<bool>() ? "true" : "false";
+        return;
+    case KX_VARIANT_TYPE_INT:
+        append_integer(out, as<std::int64_t>());
+        return;
+    case KX_VARIANT_TYPE_STRING:
+        append_quoted(out, as<String>().utf8());
+        return;
+    case KX_VARIANT_TYPE_DICTIONARY: {
+        const Dictionary &dictionary = as<Dictionary>();
+        if (!keys_are_strings(dictionary)) {
+            break;
+        }
+        out += '{';
+        for (std::size_t i = 0; i < dictionary.size(); ++i) {
+            if (i != 0) {
+                out += ',';
+            }
+            append_quoted(out, dictionary.key_at(i).as<String>().utf8());
+            out += ':';
+            dictionary.value_at(i).append_json_text(out);
+        }
+        out += '}';
+        return;
+    }
+    case KX_VARIANT_TYPE_ARRAY: {
+        const Array &array = as<Array>();
+        out += '[';
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            if (i != 0) {
+                out += ',';
+            }
+            array[i].append_json_text(out);
+        }
+        out += ']';
+        return;
+    }
+    case KX_VARIANT_TYPE_PACKED_BYTE_ARRAY: {
+        const PackedByteArray &bytes = as<PackedByteArray>();
+        out += '[';
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i != 0) {
+                out += ',';
+            }
+            append_integer(out, bytes.data()[i]);
+        }
+        out += ']';
+        return;
+    }
+    default:
+        // Floats, names (whose bytes may be any), objects: rare in answers.
+        break;
+    }
+    append_json_of(out, to_json());
+}
+
+} // namespace kelvo::host
