@@ -17,9 +17,12 @@ bool is_scalar_value(char32_t code_point) noexcept {
 
 } // namespace
 
+// Both directions size their result first and then fill it, without a
+// capacity check per character: an editor buffer of a line diff passes
+// through them on every keystroke.
 std::u32string decode_utf8(std::string_view utf8) {
-    std::u32string text;
-    text.reserve(utf8.size());
+    std::u32string text(utf8.size(), U'\0'); // never more code points than bytes
+    char32_t *out = text.data();
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -27,7 +30,7 @@ std::u32string decode_utf8(std::string_view utf8) {
         char32_t code_point = 0;
         char32_t smallest = 0;
         if (lead < 0x80U) {
-            text.push_back(lead);
+            *out++ = lead;
             ++i;
             continue;
         }
@@ -51,37 +54,42 @@ std::u32string decode_utf8(std::string_view utf8) {
             code_point = (code_point << 6U) | (byte & 0x3FU);
         }
         if (valid && code_point >= smallest && is_scalar_value(code_point)) {
-            text.push_back(code_point);
+            *out++ = code_point;
             i += length;
         } else {
-            text.push_back(replacement_character);
+            *out++ = replacement_character;
             ++i;
         }
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
 std::string encode_utf8(std::u32string_view text) {
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (char32_t code_point : text) {
-        if (!is_scalar_value(code_point)) {
-            code_point = replacement_character;
-        }
-        if (code_point < 0x80) {
-            utf8.push_back(static_cast<char>(code_point));
-        } else if (code_point < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0U | (code_point >> 6U)));
-            utf8.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
-        } else if (code_point < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0U | (code_point >> 12U)));
-            utf8.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-            utf8.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+    const auto encoded = [](char32_t code_point) { return is_scalar_value(code_point) ? code_point : replacement_character; };
+    std::size_t size = 0;
+    for (const char32_t code_point : text) {
+        const char32_t c = encoded(code_point);
+        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    std::string utf8(size, '\0');
+    char *out = utf8.data();
+    for (const char32_t code_point : text) {
+        const char32_t c = encoded(code_point);
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0U | (c >> 6U));
+            *out++ = static_cast<char>(0x80U | (c & 0x3FU));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<char>(0xE0U | (c >> 12U));
+            *out++ = static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | (c & 0x3FU));
         } else {
-            utf8.push_back(static_cast<char>(0xF0U | (code_point >> 18U)));
-            utf8.push_back(static_cast<char>(0x80U | ((code_point >> 12U) & 0x3FU)));
-            utf8.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-            utf8.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+            *out++ = static_cast<char>(0xF0U | (c >> 18U));
+            *out++ = static_cast<char>(0x80U | ((c >> 12U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | (c & 0x3FU));
         }
     }
     return utf8;
