@@ -1,6 +1,7 @@
 // kelvo-bench: the speed of status, the three diffs, history and the line
 // diff, measured four ways side by side on generated repositories (see
 // BENCHMARKS.md).
+#include "allocator_policy.hpp"
 #include "generators.hpp"
 #include "process.hpp"
 #include "statistics.hpp"
@@ -332,6 +333,7 @@ void report(const std::vector<Measured> &results, const Options &options, const 
 } // namespace
 
 int main(int argc, char **argv) {
+    kelvo::host::cli::keep_freed_memory_for_reuse();
     Options options;
     const fs::path program_dir = fs::canonical("/proc/self/exe").parent_path();
     options.library = program_dir / "libkelvo-git-plugin.so";

@@ -2,6 +2,7 @@
 // makes one instance of its class and either runs one operation
 // (kelvo-host status, kelvo-host commit MESSAGE, ...) or answers calls read
 // as JSON lines (kelvo-host --jsonl).
+#include "allocator_policy.hpp"
 #include "host_options.hpp"
 #include "jsonl_session.hpp"
 #include "operation_commands.hpp"
@@ -142,6 +143,7 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
 } // namespace
 
 int main(int argc, char **argv) {
+    cli::keep_freed_memory_for_reuse();
     CLI::App app{"The stand-in Kelvo editor: drives a version-control plugin from the command line.", "kelvo-host"};
     app.failure_message(CLI::FailureMessage::help);
     HostOptions options;
