@@ -1,5 +1,7 @@
 #include "allocator_policy.hpp"
 
+#include <cstdlib> // defines __GLIBC__ with glibc
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
