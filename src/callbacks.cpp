@@ -8,6 +8,8 @@
 #include <kelvo/string.hpp>
 #include <kelvo/utility_functions.hpp>
 
+#include <git2/sys/errors.h>
+
 #include <cstdint>
 
 namespace {
@@ -29,7 +31,7 @@ std::int64_t count_of(std::uint64_t count) { return static_cast<std::int64_t>(co
 
 } // namespace
 
-git_remote_callbacks make_remote_callbacks(const CredentialSet &credentials) noexcept
+git_remote_callbacks make_remote_callbacks(RemoteExchange &exchange) noexcept
 {
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     callbacks.sideband_progress = sideband_progress_callback;
@@ -38,9 +40,7 @@ git_remote_callbacks make_remote_callbacks(const CredentialSet &credentials) noe
     callbacks.update_tips = update_tips_callback;
     callbacks.push_transfer_progress = push_transfer_progress_callback;
     callbacks.push_update_reference = push_update_reference_callback;
-    // libgit2's payload is untyped and writable; the credentials callback only
-    // ever reads through it.
-    callbacks.payload = const_cast<CredentialSet *>(&credentials);
+    callbacks.payload = &exchange;
     return callbacks;
 }
 
@@ -102,11 +102,14 @@ int push_transfer_progress_callback(unsigned int current, unsigned int total, st
     return 0;
 }
 
-int push_update_reference_callback(const char *refname, const char *status, void * /*data*/) noexcept
+int push_update_reference_callback(const char *refname, const char *status, void *data) noexcept
 {
     try {
         if (status != nullptr) {
             UtilityFunctions::print("[rejected] ", String::utf8(refname), " ", String::utf8(status));
+            if (data != nullptr) {
+                static_cast<RemoteExchange *>(data)->refused_references.push_back({refname, status});
+            }
         } else {
             UtilityFunctions::print("[updated] ", String::utf8(refname));
         }
@@ -115,29 +118,72 @@ int push_update_reference_callback(const char *refname, const char *status, void
     return 0;
 }
 
+namespace {
+
+// The one kind of credential that the stored credentials make for what the
+// remote takes, by the rules in order; 0 when none applies.
+unsigned int kind_to_offer(const CredentialSet &stored, unsigned int allowed_types) noexcept
+{
+    if (!stored.ssh_public_key_path.is_empty() && (allowed_types & GIT_CREDENTIAL_SSH_KEY) != 0) {
+        return GIT_CREDENTIAL_SSH_KEY;
+    }
+    if ((allowed_types & GIT_CREDENTIAL_USERPASS_PLAINTEXT) != 0) {
+        return GIT_CREDENTIAL_USERPASS_PLAINTEXT;
+    }
+    if ((allowed_types & GIT_CREDENTIAL_USERNAME) != 0) {
+        return GIT_CREDENTIAL_USERNAME;
+    }
+    return 0;
+}
+
+// libgit2's error text when a kind is asked for a second time. libssh2 tells
+// a key that the server refused from one whose passphrase did not decrypt it
+// only in its own words, and both end here alike.
+const char *refusal_of(unsigned int kind) noexcept
+{
+    switch (kind) {
+    case GIT_CREDENTIAL_SSH_KEY:
+        return "the remote refused the credentials: the SSH key, or its passphrase did not decrypt it; it is not "
+               "offered again";
+    case GIT_CREDENTIAL_USERPASS_PLAINTEXT:
+        return "the remote refused the credentials: the user name and password; they are not offered again";
+    default:
+        return "the remote refused the credentials: the user name; it is not offered again";
+    }
+}
+
+} // namespace
+
 int credentials_callback(git_credential **out, const char * /*url*/, const char *username_from_url,
                          unsigned int allowed_types, void *payload) noexcept
 {
     try {
-        const auto &stored = *static_cast<const CredentialSet *>(payload);
+        auto &exchange = *static_cast<RemoteExchange *>(payload);
+        const CredentialSet &stored = *exchange.credentials;
+        const unsigned int kind = kind_to_offer(stored, allowed_types);
+        if (kind == 0) {
+            return GIT_EUSER;
+        }
+        if ((exchange.offered_kinds & kind) != 0) {
+            git_error_set_str(GIT_ERROR_NET, refusal_of(kind));
+            return GIT_EUSER;
+        }
+        exchange.offered_kinds |= kind;
+
         // The URL's user name goes on exactly as libgit2 gave it.
         const Utf8Buffer stored_username(stored.username);
         const char *username = username_from_url != nullptr ? username_from_url : stored_username.get();
-
-        if (!stored.ssh_public_key_path.is_empty() && (allowed_types & GIT_CREDENTIAL_SSH_KEY) != 0) {
+        if (kind == GIT_CREDENTIAL_SSH_KEY) {
             const Utf8Buffer public_key(stored.ssh_public_key_path);
             const Utf8Buffer private_key(stored.ssh_private_key_path);
             const Utf8Buffer passphrase(stored.ssh_passphrase);
             return git_credential_ssh_key_new(out, username, public_key.get(), private_key.get(), passphrase.get());
         }
-        if ((allowed_types & GIT_CREDENTIAL_USERPASS_PLAINTEXT) != 0) {
+        if (kind == GIT_CREDENTIAL_USERPASS_PLAINTEXT) {
             const Utf8Buffer password(stored.password);
             return git_cred_userpass_plaintext_new(out, username, password.get());
         }
-        if ((allowed_types & GIT_CREDENTIAL_USERNAME) != 0) {
-            return git_credential_username_new(out, username);
-        }
-        return GIT_EUSER;
+        return git_credential_username_new(out, username);
     } catch (...) {
         // Only the copies of the texts can throw (out of memory): no
         // credential can be made, which the connection's check reports.

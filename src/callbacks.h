@@ -14,14 +14,39 @@
 #include <git2.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct CredentialSet;
 
+// A reference that the remote refused to update in a push, with the
+// remote's reason, as libgit2 reported them.
+struct RefusedReference {
+    std::string name;
+    std::string reason;
+};
+
+// What one network operation shares with its remote callbacks, for as long
+// as the operation runs: the user's credentials, the kinds of credential
+// already offered, and the references the remote refused.
+//
+// libgit2 asks for a credential again when the remote refuses one (a wrong
+// HTTP password up to 15 times, an SSH key until the server hangs up), so a
+// credential made from the same stored texts would be refused again and
+// again, and a server that locks accounts after a few failures would lock
+// the user out. Each kind is therefore offered once an operation.
+struct RemoteExchange {
+    explicit RemoteExchange(const CredentialSet &stored) noexcept : credentials(&stored) {}
+
+    const CredentialSet *credentials;
+    unsigned int offered_kinds = 0; // GIT_CREDENTIAL_* bits already handed to libgit2
+    std::vector<RefusedReference> refused_references;
+};
+
 // libgit2's remote-callbacks record with the six callbacks below, and the
-// user's credentials as its payload; every other member empty. The record
-// owns nothing: the payload points into the provider object, which outlives
-// every operation that uses the record.
-git_remote_callbacks make_remote_callbacks(const CredentialSet &credentials) noexcept;
+// operation's exchange as its payload; every other member empty. The record
+// owns nothing: the exchange outlives every libgit2 call that uses it.
+git_remote_callbacks make_remote_callbacks(RemoteExchange &exchange) noexcept;
 
 // "remote: " + the remote's side-band text, trimmed at both ends.
 int sideband_progress_callback(const char *str, int len, void *payload) noexcept;
@@ -34,12 +59,16 @@ int transfer_progress_callback(const git_indexer_progress *stats, void *payload)
 int push_transfer_progress_callback(unsigned int current, unsigned int total, std::size_t bytes,
                                     void *payload) noexcept;
 // The remote's verdict on one pushed reference: "[updated] " or "[rejected] ".
+// A refused reference is also kept in the RemoteExchange that `data` points
+// to (when it is not null), for the push to report once it has ended.
 int push_update_reference_callback(const char *refname, const char *status, void *data) noexcept;
-// A credential from the CredentialSet that `payload` points to: an SSH key
-// when a public key path is stored and the remote takes keys, else user and
-// password, else the user name alone; GIT_EUSER when the remote takes none of
-// these. A user name in the URL wins over the stored one. Nothing of the
-// credentials is ever printed or reported.
+// A credential from the stored credentials of the RemoteExchange that
+// `payload` points to: an SSH key when a public key path is stored and the
+// remote takes keys, else user and password, else the user name alone;
+// GIT_EUSER when the remote takes none of these, or when the kind chosen was
+// offered before in the same operation (the remote refused it), with libgit2's
+// error saying so. A user name in the URL wins over the stored one. Nothing
+// of the credentials is ever printed or reported.
 int credentials_callback(git_credential **out, const char *url, const char *username_from_url,
                          unsigned int allowed_types, void *payload) noexcept;
 

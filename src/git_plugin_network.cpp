@@ -54,7 +54,8 @@ void GitPlugin::_fetch(const String &remote)
         return;
     }
 
-    const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
+    RemoteExchange exchange(credentials);
+    const git_remote_callbacks callbacks = make_remote_callbacks(exchange);
     if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr), "_fetch",
                          source_file, fetch_connect_line, remote_connect_message(remote), {})) {
         return;
@@ -82,7 +83,8 @@ void GitPlugin::_push(const String &remote, bool force)
         return;
     }
 
-    const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
+    RemoteExchange exchange(credentials);
+    const git_remote_callbacks callbacks = make_remote_callbacks(exchange);
     if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_PUSH, &callbacks, nullptr, nullptr), "_push",
                          source_file, push_connect_line, remote_connect_message(remote), {})) {
         return;
@@ -99,6 +101,15 @@ void GitPlugin::_push(const String &remote, bool force)
     const git_push_options options = push_options_with(callbacks);
     if (check_git_result(git_remote_push(found.get(), &refspecs, &options), "_push", source_file, push_line,
                          "Failed to push", {})) {
+        return;
+    }
+    // libgit2 counts a push whose references the remote refused as done; the
+    // remote did not move, and the user must not be told otherwise.
+    if (!exchange.refused_references.empty()) {
+        for (const RefusedReference &refused : exchange.refused_references) {
+            UtilityFunctions::push_error("GitPlugin: The remote refused to update ", String::utf8(refused.name.c_str()),
+                                         ": ", String::utf8(refused.reason.c_str()));
+        }
         return;
     }
     UtilityFunctions::print("GitPlugin: Push ended");

@@ -75,7 +75,8 @@ void GitPlugin::_pull(const String &remote)
         return;
     }
 
-    const git_remote_callbacks callbacks = make_remote_callbacks(credentials);
+    RemoteExchange exchange(credentials);
+    const git_remote_callbacks callbacks = make_remote_callbacks(exchange);
     if (check_git_result(git_remote_connect(found.get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr), "_pull",
                          source_file, connect_line, remote_connect_message(remote), {})) {
         return;

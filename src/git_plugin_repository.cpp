@@ -1,6 +1,7 @@
 // Opening the project's repository and shutting down: _initialize,
 // create_gitignore_and_gitattributes and _shut_down.
 #include "git_plugin.h"
+#include "network_timeouts.h"
 #include "utf8_buffer.h"
 
 #include <kelvo/dir_access.hpp>
@@ -27,6 +28,7 @@ constexpr std::int32_t gitignore_line = 192;
 constexpr std::int32_t gitattributes_line = 200;
 constexpr std::int32_t empty_path_line = 678;
 constexpr std::int32_t multiple_instances_line = 682;
+constexpr std::int32_t network_timeouts_line = 685;
 constexpr std::int32_t init_line = 698;
 constexpr std::int32_t head_line = 701;
 constexpr std::int32_t ca_bundle_line = 718;
@@ -126,6 +128,13 @@ bool GitPlugin::_initialize(const String &project_path)
 
     if (start_libgit2() > 1) {
         WARN_PRINT_AT(source_file, multiple_instances_line, "Multiple libgit2 instances are running");
+    }
+    // libgit2 waits for a server without end unless told otherwise; the
+    // bounds are process-wide, and each start sets them again from the
+    // environment in force.
+    if (check_git_result(apply_network_timeouts(), "_initialize", source_file, network_timeouts_line,
+                         "Could not set the network timeouts", {})) {
+        return false;
     }
 
     const std::optional<String> discovered = discover_repository(project_path);

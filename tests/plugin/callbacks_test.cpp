@@ -14,6 +14,7 @@
 
 #include <git2.h>
 #include <git2/sys/credential.h>
+#include <git2/sys/errors.h>
 
 #include <climits>
 #include <cstring>
@@ -192,10 +193,21 @@ TEST_F(RemoteCallbacks, AnAcceptedReferenceIsUpdated)
     EXPECT_EQ(take_output(), lines("[updated] refs/heads/main"));
 }
 
-TEST_F(RemoteCallbacks, ARefusedReferenceIsShownAndDoesNotStopThePush)
+TEST_F(RemoteCallbacks, ARefusedReferenceIsShownKeptForThePushAndDoesNotStopIt)
 {
-    EXPECT_EQ(push_update_reference_callback("refs/heads/main", "pre-receive hook declined", nullptr), 0);
-    EXPECT_EQ(take_output(), lines("[rejected] refs/heads/main pre-receive hook declined"));
+    const CredentialSet credentials;
+    RemoteExchange exchange(credentials);
+    EXPECT_EQ(push_update_reference_callback("refs/heads/main", "pre-receive hook declined", &exchange), 0);
+    EXPECT_EQ(push_update_reference_callback("refs/heads/topic", nullptr, &exchange), 0);
+    EXPECT_EQ(push_update_reference_callback("refs/heads/locked", "failed to lock", &exchange), 0);
+    EXPECT_EQ(take_output(), (std::vector<OutputRecord>{printed("[rejected] refs/heads/main pre-receive hook declined"),
+                                                         printed("[updated] refs/heads/topic"),
+                                                         printed("[rejected] refs/heads/locked failed to lock")}));
+    ASSERT_EQ(exchange.refused_references.size(), 2U);
+    EXPECT_EQ(exchange.refused_references[0].name, "refs/heads/main");
+    EXPECT_EQ(exchange.refused_references[0].reason, "pre-receive hook declined");
+    EXPECT_EQ(exchange.refused_references[1].name, "refs/heads/locked");
+    EXPECT_EQ(exchange.refused_references[1].reason, "failed to lock");
 }
 
 // ---------------------------------------------------------------- the record
@@ -203,7 +215,8 @@ TEST_F(RemoteCallbacks, ARefusedReferenceIsShownAndDoesNotStopThePush)
 TEST_F(RemoteCallbacks, TheRecordCarriesTheSixCallbacksAndTheCredentials)
 {
     const CredentialSet credentials;
-    const git_remote_callbacks record = make_remote_callbacks(credentials);
+    RemoteExchange exchange(credentials);
+    const git_remote_callbacks record = make_remote_callbacks(exchange);
 
     EXPECT_EQ(record.version, 1U);
     EXPECT_EQ(record.sideband_progress, &sideband_progress_callback);
@@ -212,7 +225,7 @@ TEST_F(RemoteCallbacks, TheRecordCarriesTheSixCallbacksAndTheCredentials)
     EXPECT_EQ(record.update_tips, &update_tips_callback);
     EXPECT_EQ(record.push_transfer_progress, &push_transfer_progress_callback);
     EXPECT_EQ(record.push_update_reference, &push_update_reference_callback);
-    EXPECT_EQ(record.payload, &credentials);
+    EXPECT_EQ(record.payload, &exchange);
 
     // No certificate check: libgit2's verdict on a server certificate stands.
     EXPECT_EQ(record.certificate_check, nullptr);
@@ -351,7 +364,8 @@ TEST_P(Credentials, MakesTheFirstCredentialThatTheRemoteTakes)
     stored.ssh_public_key_path = c.with_public_key ? stored_public_key : "";
     stored.ssh_private_key_path = stored_private_key;
     stored.ssh_passphrase = stored_passphrase;
-    git_remote_callbacks record = make_remote_callbacks(stored);
+    RemoteExchange exchange(stored);
+    git_remote_callbacks record = make_remote_callbacks(exchange);
 
     // A marker that a credential-less answer must leave in place.
     alignas(git_credential) unsigned char marker_storage[sizeof(git_credential)] = {};
@@ -397,26 +411,74 @@ TEST_F(Credentials, EmptyStoredTextsPassAsEmptyTextsNotAbsentOnes)
 {
     CredentialSet stored;
     stored.ssh_public_key_path = stored_public_key;
+    RemoteExchange exchange(stored);
     git_credential *out = nullptr;
-    ASSERT_EQ(credentials_callback(&out, "ssh://host.invalid/r.git", nullptr, ssh_key, &stored), 0);
+    ASSERT_EQ(credentials_callback(&out, "ssh://host.invalid/r.git", nullptr, ssh_key, &exchange), 0);
     ASSERT_NE(out, nullptr);
     const MadeCredential made = read_credential(out);
     git_credential_free(out);
     EXPECT_EQ(made, ssh_key_of("", "", ""));
 }
 
-TEST_F(Credentials, ARefusedCredentialIsOfferedAgainUnchanged)
+// libgit2 asks again only when the remote refused what it was given.
+struct SecondRequestCase {
+    const char *name;
+    bool with_public_key;
+    unsigned int first_types;
+    unsigned int second_types;
+    int expected_second_answer;
+    const char *expected_error; // libgit2's error after a refused second request
+};
+
+TEST_F(Credentials, EachKindIsOfferedOnceAnOperation)
 {
-    CredentialSet stored;
-    stored.username = stored_user;
-    stored.password = stored_password;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        git_credential *out = nullptr;
-        ASSERT_EQ(credentials_callback(&out, "https://host.invalid/r.git", nullptr, userpass, &stored), 0);
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(read_credential(out), userpass_of(stored_user)) << "attempt " << attempt;
-        git_credential_free(out);
+    const SecondRequestCase cases[] = {
+        {"userpass_again", false, userpass, userpass, GIT_EUSER,
+         "the remote refused the credentials: the user name and password; they are not offered again"},
+        {"ssh_key_again", true, ssh_key | userpass, ssh_key, GIT_EUSER,
+         "the remote refused the credentials: the SSH key, or its passphrase did not decrypt it; it is not offered "
+         "again"},
+        {"user_name_again", false, username_only, username_only, GIT_EUSER,
+         "the remote refused the credentials: the user name; it is not offered again"},
+        // The user name an SSH server asks for first is no refused key.
+        {"key_after_the_user_name", true, username_only, ssh_key, 0, nullptr},
+        // A refused key still leaves the password to try, once.
+        {"password_after_a_key", true, ssh_key | userpass, userpass, 0, nullptr},
+    };
+    for (const SecondRequestCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        CredentialSet stored;
+        stored.username = stored_user;
+        stored.password = stored_password;
+        stored.ssh_public_key_path = c.with_public_key ? stored_public_key : "";
+        stored.ssh_private_key_path = stored_private_key;
+        RemoteExchange exchange(stored);
+
+        git_credential *first = nullptr;
+        ASSERT_EQ(credentials_callback(&first, "https://host.invalid/r.git", nullptr, c.first_types, &exchange), 0);
+        ASSERT_NE(first, nullptr);
+        git_credential_free(first);
+
+        git_error_clear();
+        git_credential *second = nullptr;
+        EXPECT_EQ(credentials_callback(&second, "https://host.invalid/r.git", nullptr, c.second_types, &exchange),
+                  c.expected_second_answer);
+        if (c.expected_error != nullptr) {
+            EXPECT_EQ(second, nullptr);
+            const git_error *last = git_error_last();
+            ASSERT_NE(last, nullptr);
+            EXPECT_STREQ(last->message, c.expected_error);
+        } else {
+            EXPECT_NE(second, nullptr);
+            git_credential_free(second);
+        }
+        // A new operation starts afresh.
+        RemoteExchange next(stored);
+        git_credential *again = nullptr;
+        EXPECT_EQ(credentials_callback(&again, "https://host.invalid/r.git", nullptr, c.second_types, &next), 0);
+        git_credential_free(again);
     }
+    EXPECT_TRUE(take_output().empty());
 }
 
 // ---------------------------------------------------------------- FETCH_HEAD walk
