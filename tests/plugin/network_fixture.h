@@ -159,6 +159,31 @@ public:
         return (server_ / relative).string();
     }
 
+    // The port the transport's server listens on; 0 for a folder remote.
+    [[nodiscard]] int server_port() const
+    {
+        if (daemon_) {
+            return daemon_->server().port();
+        }
+        if (http_) {
+            return http_->server().port();
+        }
+        if (ssh_) {
+            return ssh_->server().port();
+        }
+        return 0;
+    }
+    // The authority the HTTPS server's certificate comes from, if any.
+    [[nodiscard]] std::optional<std::filesystem::path> test_authority() const
+    {
+        if (tls_) {
+            return tls_->ca_certificate();
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] const std::optional<HttpGitServer> &http_server() const { return http_; }
+    [[nodiscard]] const std::optional<SshGitServer> &ssh_server() const { return ssh_; }
+
     [[nodiscard]] std::filesystem::path bare() const { return server_ / "origin.git"; }
     [[nodiscard]] const std::filesystem::path &project() const { return project_.path(); }
     [[nodiscard]] const std::filesystem::path &seed() const { return seed_.path(); }

@@ -319,34 +319,41 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- a refusing server
 
 // Only a server runs hooks: libgit2's local transport writes the references
-// itself.
+// itself, and README.md says that a push to a folder runs no hooks.
 class RefusingServer : public testing::TestWithParam<Transport> {
 protected:
     NetworkFixture fixture{GetParam()};
 };
 
-TEST_P(RefusingServer, ARejectedReferenceIsShownAndThePushStillEnds)
+TEST_P(RefusingServer, ARejectedReferenceIsAnErrorThatNamesItAndThePushDoesNotEnd)
 {
     fixture.refuse_pushes();
     fixture.open_plugin();
     const std::string server_before = fixture.server_id("main");
+    const std::string tracking_before = fixture.id_of(fixture.project(), "refs/remotes/origin/main");
     fixture.commit_in_project("a.txt", "mine\n", "mine");
 
     const CallOutcome outcome = fixture.session().call("_push", "origin", false);
 
-    EXPECT_EQ(error_texts(outcome), Texts{});
+    EXPECT_EQ(error_texts(outcome),
+              Texts{"GitPlugin: The remote refused to update refs/heads/main: pre-receive hook declined"});
     const Texts lines = printed_texts(outcome);
     ASSERT_GE(lines.size(), 2U);
     EXPECT_EQ(lines.front(), "GitPlugin: Performing push to origin");
-    EXPECT_EQ(lines.back(), "GitPlugin: Push ended");
+    EXPECT_FALSE(contains(lines, "GitPlugin: Push ended")) << testing::PrintToString(lines);
     EXPECT_TRUE(contains(lines, "[rejected] refs/heads/main pre-receive hook declined"))
         << testing::PrintToString(lines);
     // The hook's own words come back on the side band.
     EXPECT_TRUE(contains(lines, "remote: pushes are closed")) << testing::PrintToString(lines);
+    // Neither side moved, and the server holds no half-written reference.
     EXPECT_EQ(fixture.server_id("main"), server_before);
+    EXPECT_EQ(fixture.id_of(fixture.project(), "refs/remotes/origin/main"), tracking_before);
+    fixture.git()(fixture.bare(), {"fsck", "--no-progress"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, RefusingServer, testing::Values(Transport::git_daemon, Transport::smart_http),
+INSTANTIATE_TEST_SUITE_P(Servers, RefusingServer,
+                         testing::Values(Transport::git_daemon, Transport::smart_http, Transport::https,
+                                         Transport::ssh),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));
                          });
@@ -391,12 +398,28 @@ struct RefusedCase {
     int line;
 };
 
+// How often a server's log says the same thing.
+int occurrences(const std::string &log, const std::string &entry)
+{
+    int count = 0;
+    for (std::string::size_type at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The logins that lighttpd refused, as its error log counts them.
+int refused_logins(const kelvo::test::HttpGitServer &server)
+{
+    return occurrences(server.error_log(), "password doesn't match for ");
+}
+
 class RefusedCredentials : public testing::TestWithParam<RefusedCase> {
 protected:
     NetworkFixture fixture{Transport::smart_http};
 };
 
-TEST_P(RefusedCredentials, AWrongPasswordFailsTheConnectionWithTheAdvice)
+TEST_P(RefusedCredentials, AWrongPasswordIsSentOnceAndFailsTheConnectionWithTheAdvice)
 {
     const RefusedCase &c = GetParam();
     const std::string wrong_password = "not-the-Passw0rd";
@@ -411,10 +434,14 @@ TEST_P(RefusedCredentials, AWrongPasswordFailsTheConnectionWithTheAdvice)
     const std::string start = std::string(c.operation) == "_fetch" ? "GitPlugin: Performing fetch from origin"
                                                                    : "GitPlugin: Performing push to origin";
     EXPECT_EQ(printed_texts(outcome), Texts{start});
-    EXPECT_EQ(error_texts(outcome), Texts{"GitPlugin: Could not connect to remote \"origin" + connect_advice +
-                                          " Error -1: too many redirects or authentication replays" +
-                                          located(c.operation, c.line)});
+    EXPECT_EQ(error_texts(outcome),
+              Texts{"GitPlugin: Could not connect to remote \"origin" + connect_advice +
+                    " Error -7: the remote refused the credentials: the user name and password; they are not offered "
+                    "again" +
+                    located(c.operation, c.line)});
     EXPECT_FALSE(shows_anywhere(outcome, wrong_password));
+    // The server saw the wrong password once, not once per replay.
+    EXPECT_EQ(refused_logins(*fixture.http_server()), 1) << fixture.http_server()->error_log();
     EXPECT_EQ(fixture.server_id("main"), main_before);
 }
 
@@ -470,6 +497,8 @@ struct SshRefusalCase {
     void (*spoil)(NetworkFixture &fixture); // what goes wrong before the plugin opens
     // What follows " Error ": the code and the start of libgit2's text.
     const char *expected_libgit2_text;
+    // How often the key reaches the server.
+    int offers_of_the_key;
     // libssh2 1.11 loses the packets it read when a key is refused, which
     // the leak checker of a sanitizer build reports against the test.
     bool leaks_in_libssh2 = false;
@@ -504,6 +533,10 @@ TEST_P(SshRefusal, FailsTheConnectionAndKeepsThePassphraseOutOfTheOutput)
     if (!passphrase.empty()) {
         EXPECT_FALSE(shows_anywhere(outcome, passphrase));
     }
+    // sshd logs each offer of a key ("Postponed publickey for ..." while it
+    // waits for the signature, "Failed ..." or "Accepted ..." after it).
+    EXPECT_EQ(occurrences(fixture.ssh_server()->server().log(), " publickey for "), c.offers_of_the_key)
+        << fixture.ssh_server()->server().log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -511,7 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SshRefusalCase{"wrong_passphrase",
                        [](NetworkFixture &fixture) { fixture.credentials.ssh_passphrase = "not the passphrase"; },
-                       "-16: remote rejected authentication: Failed getting response", true},
+                       "-7: the remote refused the credentials: the SSH key, or its passphrase did not decrypt it; "
+                       "it is not offered again",
+                       1, true},
         // The server takes keys only, and no key is stored: the credentials
         // callback has nothing to offer. libgit2 records no text of its own
         // for the callback's answer, so the check shows whatever libgit2 last
@@ -522,12 +557,12 @@ INSTANTIATE_TEST_SUITE_P(
                            fixture.credentials.ssh_private_key_path = "";
                            fixture.credentials.ssh_passphrase = "";
                        },
-                       "-7: "},
+                       "-7: ", 0},
         SshRefusalCase{"unknown_host",
                        [](NetworkFixture &fixture) {
                            std::filesystem::remove(fixture.git().home() / ".ssh" / "known_hosts");
                        },
-                       "-17: invalid or unknown remote ssh hostkey"}),
+                       "-17: invalid or unknown remote ssh hostkey", 0}),
     [](const testing::TestParamInfo<SshRefusalCase> &case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Transports, FetchPush,

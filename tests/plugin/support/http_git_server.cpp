@@ -68,6 +68,12 @@ HttpGitServer::HttpGitServer(const std::filesystem::path &base, const std::strin
 {
 }
 
+std::string HttpGitServer::error_log() const
+{
+    const std::filesystem::path file = config_ / "error.log";
+    return std::filesystem::exists(file) ? read_file(file) : std::string();
+}
+
 std::string HttpGitServer::url(const std::string &relative_path) const
 {
     return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_.port()) + "/git/" +

@@ -22,6 +22,8 @@ public:
     // http[s]://127.0.0.1:<port>/git/<relative path>
     [[nodiscard]] std::string url(const std::string &relative_path) const;
     [[nodiscard]] const LoopbackServer &server() const noexcept { return server_; }
+    // What lighttpd logged so far: among others, each refused login.
+    [[nodiscard]] std::string error_log() const;
 
 private:
     TempDir config_{"kelvo-http"};

@@ -62,7 +62,9 @@ std::string configuration(int port, const std::filesystem::path &keys)
            "KbdInteractiveAuthentication no\n"
            "PermitRootLogin prohibit-password\n"
            "StrictModes no\n"
-           "UsePAM no\n";
+           "UsePAM no\n"
+           // Each key offered and each attempt refused shows in the log.
+           "LogLevel VERBOSE\n";
 }
 
 } // namespace
