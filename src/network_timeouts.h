@@ -12,8 +12,12 @@
 
 // Opening a connection: 30 seconds.
 inline constexpr int default_connect_timeout_ms = 30'000;
-// One wait for the server to send or take data: 120 seconds.
-inline constexpr int default_server_timeout_ms = 120'000;
+// One wait for the server to send or take data: 300 seconds. A push writes
+// its whole pack into the system's buffers and then waits for the server's
+// verdict, in silence, until the last byte got through: up to 6 MB in flight
+// on Linux (bench/network-bounds.sh), so at 300 seconds a link of 20 KB/s
+// still finishes.
+inline constexpr int default_server_timeout_ms = 300'000;
 
 // The environment variable that sets both bounds at once, in milliseconds
 // (a whole number from 1 to 2147483647; any other value leaves the
