@@ -172,6 +172,8 @@ void CuttingRelay::run() noexcept
         if ((fds[0].revents & POLLIN) != 0) {
             break;
         }
+        // Only the pairs polled above have their events in `fds`.
+        const std::size_t polled = pairs.size();
         if ((fds[1].revents & POLLIN) != 0) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -194,6 +196,9 @@ void CuttingRelay::run() noexcept
             const Pair pair = pairs[i];
             bool ended = false;
             for (const bool from_client : {true, false}) {
+                if (i >= polled) {
+                    break;
+                }
                 const pollfd &ready = fds[2 + 2 * i + (from_client ? 0 : 1)];
                 if (ended || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0 ||
                     (from_client && forwarded >= client_bytes_)) {
