@@ -413,6 +413,43 @@ TEST_F(Diff, UnusableIdentifierIsReportedWhereItFails)
     }
 }
 
+// A HEAD commit whose object is damaged on disk: the areas that read HEAD
+// report it where they fail, and the unstaged area, which does not read it,
+// still answers. Each failure also releases what the lookup had resolved on
+// the way (the sanitizer build's leak check watches this).
+TEST_F(Diff, DamagedHeadCommitIsReportedByTheAreasThatReadIt)
+{
+    write("a.txt", "a\n");
+    commit("first");
+    const std::string id = head();
+    const fs::path object = work() / ".git" / "objects" / id.substr(0, 2) / id.substr(2);
+    fs::permissions(object, fs::perms::owner_read | fs::perms::owner_write);
+    kelvo::test::write_file(object, "not a zlib stream");
+    write("a.txt", "changed\n");
+    open();
+
+    const std::string damaged = "failed to inflate loose object";
+    struct AreaCase {
+        std::string identifier;
+        std::int64_t area;
+        Output report;
+    };
+    const std::vector<AreaCase> cases = {
+        {"HEAD", commit_area, {reported("Could not get object at HEAD", damaged, -1, 601)}},
+        {"a.txt", staged_area, {reported("Could not get HEAD^{tree} object", damaged, -1, 588)}},
+    };
+    for (const AreaCase &area : cases) {
+        SCOPED_TRACE(area.area);
+        const CallOutcome outcome = diff(area.identifier, area.area);
+        EXPECT_EQ(outcome.output, area.report);
+        EXPECT_EQ(diff_files(outcome.result), Files{});
+    }
+
+    const CallOutcome unstaged = diff("a.txt", unstaged_area);
+    EXPECT_EQ(unstaged.output, Output{});
+    EXPECT_EQ(new_paths_of(diff_files(unstaged.result)), (std::vector<std::string>{"a.txt"}));
+}
+
 // Every answer is the whole diff or nothing: a file whose content cannot be
 // read, here a blob missing from the object database, drops the files
 // converted before it too.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +228,101 @@ TEST_P(FetchPush, PushWithoutCommitsConnectsThenFailsWithoutAnEndLine)
     EXPECT_TRUE(errors.back().ends_with(located("_push", 546))) << errors.back();
     EXPECT_EQ(fixture.server_id("main"), server_before);
 }
+
+// ---------------------------------------------------------------- push progress
+
+// One "Writing Objects" line, read back into its numbers.
+struct WritingLine {
+    unsigned long long percent = 0;
+    unsigned long long current = 0;
+    unsigned long long total = 0;
+    unsigned long long bytes = 0;
+};
+
+std::vector<WritingLine> writing_lines(const Texts &lines)
+{
+    static const std::regex form(R"(Writing Objects: (\d+)% \((\d+)/(\d+), (\d+) bytes done\.\))");
+    std::vector<WritingLine> found;
+    for (const std::string &line : lines) {
+        std::smatch numbers;
+        if (std::regex_match(line, numbers, form)) {
+            found.push_back({std::stoull(numbers[1]), std::stoull(numbers[2]), std::stoull(numbers[3]),
+                             std::stoull(numbers[4])});
+        }
+    }
+    return found;
+}
+
+std::set<std::filesystem::path> packs_in(const std::filesystem::path &bare)
+{
+    std::set<std::filesystem::path> packs;
+    for (const auto &entry : std::filesystem::directory_iterator(bare / "objects" / "pack")) {
+        if (entry.path().extension() == ".pack") {
+            packs.insert(entry.path());
+        }
+    }
+    return packs;
+}
+
+// Over a folder path or a file:// URL libgit2 writes the pack into the remote
+// itself, and its pack writer's progress reaches the user as "Writing
+// Objects" lines: their counts must be the pack's own.
+class PushProgress : public testing::TestWithParam<bool> {
+protected:
+    NetworkFixture fixture{Transport::local_path};
+};
+
+TEST_P(PushProgress, WritingObjectsCountsEveryObjectAndEveryByteOfThePack)
+{
+    if (GetParam()) {
+        fixture.git()(fixture.project(), {"remote", "set-url", "origin", "file://" + fixture.bare().string()});
+    }
+    fixture.open_plugin();
+    const std::string server_before = fixture.server_id("main");
+    fixture.commit_in_project("b.txt", "one\n", "one");
+    fixture.commit_in_project("c.txt", "two\n", "two");
+    const std::string sent =
+        fixture.git()(fixture.project(), {"rev-list", "--objects", "--count", server_before + "..HEAD"});
+    const unsigned long long objects = std::stoull(sent);
+    const std::set<std::filesystem::path> packs_before = packs_in(fixture.bare());
+
+    const CallOutcome outcome = fixture.session().call("_push", "origin", false);
+
+    EXPECT_EQ(error_texts(outcome), Texts{});
+    std::set<std::filesystem::path> new_packs = packs_in(fixture.bare());
+    for (const std::filesystem::path &pack : packs_before) {
+        new_packs.erase(pack);
+    }
+    ASSERT_EQ(new_packs.size(), 1U);
+    const unsigned long long pack_size = std::filesystem::file_size(*new_packs.begin());
+
+    const std::vector<WritingLine> lines = writing_lines(printed_texts(outcome));
+    ASSERT_GE(lines.size(), 2U) << testing::PrintToString(printed_texts(outcome));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const WritingLine &line = lines[i];
+        EXPECT_EQ(line.total, objects);
+        EXPECT_LE(line.current, line.total);
+        EXPECT_EQ(line.percent, line.current * 100 / line.total);
+        EXPECT_LE(line.bytes, pack_size);
+        if (i > 0) {
+            EXPECT_GE(line.current, lines[i - 1].current);
+            EXPECT_GE(line.bytes, lines[i - 1].bytes);
+        }
+    }
+    // The first line comes before any object is written, the last after the
+    // whole pack.
+    EXPECT_EQ(lines.front().current, 0U);
+    EXPECT_LT(lines.front().bytes, lines.back().bytes);
+    EXPECT_EQ(lines.back().current, objects);
+    EXPECT_EQ(lines.back().bytes, pack_size);
+    EXPECT_EQ(fixture.server_id("main"), fixture.id_of(fixture.project(), "HEAD"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Remotes, PushProgress, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &case_info) {
+                             return std::string(case_info.param ? "file_url" : "folder_path");
+                         });
 
 // ---------------------------------------------------------------- failures
 
@@ -499,9 +596,6 @@ struct SshRefusalCase {
     const char *expected_libgit2_text;
     // How often the key reaches the server.
     int offers_of_the_key;
-    // libssh2 1.11 loses the packets it read when a key is refused, which
-    // the leak checker of a sanitizer build reports against the test.
-    bool leaks_in_libssh2 = false;
 };
 
 class SshRefusal : public testing::TestWithParam<SshRefusalCase> {
@@ -512,11 +606,6 @@ protected:
 TEST_P(SshRefusal, FailsTheConnectionAndKeepsThePassphraseOutOfTheOutput)
 {
     const SshRefusalCase &c = GetParam();
-#ifdef __SANITIZE_ADDRESS__
-    if (c.leaks_in_libssh2) {
-        GTEST_SKIP() << "libssh2 leaks on this road; the normal build runs it";
-    }
-#endif
     c.spoil(fixture);
     const std::string passphrase = fixture.credentials.ssh_passphrase;
     fixture.open_plugin();
@@ -546,7 +635,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](NetworkFixture &fixture) { fixture.credentials.ssh_passphrase = "not the passphrase"; },
                        "-7: the remote refused the credentials: the SSH key, or its passphrase did not decrypt it; "
                        "it is not offered again",
-                       1, true},
+                       1},
         // The server takes keys only, and no key is stored: the credentials
         // callback has nothing to offer. libgit2 records no text of its own
         // for the callback's answer, so the check shows whatever libgit2 last
