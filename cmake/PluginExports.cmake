@@ -18,6 +18,10 @@ function(kelvo_plugin_exports target)
   target_link_options(${target} PRIVATE
     "LINKER:--version-script=${KELVO_PLUGIN_EXPORTS_MAP}"
     "LINKER:--exclude-libs,ALL"
-    "LINKER:--no-undefined"
     "LINKER:-z,relro,-z,now")
+  # clang links the sanitizers' runtime into the program only; a plugin of a
+  # clang sanitizer build takes it from the fuzzer that loads it.
+  if(NOT KELVO_FUZZ)
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
 endfunction()

@@ -24,11 +24,33 @@ function(kelvo_project_warnings target)
     # std::function) that the plain build, which keeps the warning, does not.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # libgit2's option initializers (GIT_*_OPTIONS_INIT) set the version
+    # field alone by design; clang reports every use of them.
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  endif()
 endfunction()
 
 if(KELVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+option(KELVO_FUZZ "Build the libFuzzer target (clang, with the sanitizers) and what it drives with coverage" OFF)
+if(KELVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT KELVO_SANITIZE)
+    message(FATAL_ERROR "KELVO_FUZZ needs clang and KELVO_SANITIZE=ON (see scripts/test.d/40-fuzz.sh).")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+option(KELVO_SANITIZE_THREAD "Build the project's own code with ThreadSanitizer" OFF)
+if(KELVO_SANITIZE_THREAD)
+  if(KELVO_SANITIZE)
+    message(FATAL_ERROR "KELVO_SANITIZE_THREAD and KELVO_SANITIZE cannot be combined.")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/PluginExports.cmake)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs every Debian package listed in scripts/apt-packages.txt.
+# Installs every Debian package listed in scripts/apt-packages.txt, or in the
+# list given (a round of scripts/test.d that needs more names its own).
+#
+#   scripts/install-packages.sh [LIST]
 #
 # Nothing is asked of the network when all of them are installed already, so a
 # second run is instant and works offline. Runs as root (or through sudo).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-list="$here/apt-packages.txt"
+list="${1:-$here/apt-packages.txt}"
 
 if [[ ! -r "$list" ]]; then
     echo "install-packages: cannot read $list" >&2
