@@ -16,7 +16,7 @@ regressions="$fuzz_dir/regressions"
 
 # The stack the other rounds built with the system's compiler: static C
 # libraries that clang links as they are, so the round builds no second one.
-stack_prefix="$(bash "$root/third_party/build-stack.sh" 2>/dev/null)"
+stack_prefix="$(bash "$root/third_party/build-stack.sh")"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKELVO_SANITIZE=ON -DKELVO_FUZZ=ON -DKELVO_STACK_PREFIX="$stack_prefix" >/dev/null
 cmake --build "$build" --target kelvo_operations_fuzzer --parallel "$(nproc)"

@@ -21,7 +21,8 @@
 // loopback port that refuses at once).
 //
 // Besides crashes and the sanitizers' findings, one property is checked: a
-// password or passphrase never shows in the editor's output.
+// password or passphrase never shows in the editor's output (each is marked
+// for this; see check_secrets_stay_hidden).
 #include "fuzz_fixture.h"
 
 #include <kelvo_host/editor.hpp>
@@ -49,9 +50,9 @@ using kelvo::host::Value;
 // Enough for every operation to follow any other a few times; longer inputs
 // only cost time.
 constexpr std::size_t max_calls = 32;
-// A secret shorter than this may show in the output by coincidence (a branch
-// name, a path).
-constexpr std::size_t min_checked_secret = 12;
+// Put before every non-empty password and passphrase (see
+// check_secrets_stay_hidden).
+constexpr std::string_view secret_mark = "kelvo-fuzz-secret:";
 
 struct Harness {
     FuzzFixture fixture;
@@ -158,6 +159,8 @@ Call call_of(const std::vector<std::string_view> &fields)
             call.arguments.push_back(Value::text(folder_of(field)));
         } else if (name == "_create_remote" && i == 1) {
             call.arguments.push_back(Value::text(url_of(field)));
+        } else if (name == "_set_credentials" && (i == 1 || i == 4) && !field.empty()) {
+            call.arguments.push_back(Value::text(std::string(secret_mark) + std::string(field)));
         } else if (call.operation->arguments[i] == ArgumentKind::string) {
             call.arguments.push_back(text_of(field));
         } else if (call.operation->arguments[i] == ArgumentKind::integer) {
@@ -169,33 +172,18 @@ Call call_of(const std::vector<std::string_view> &fields)
     return call;
 }
 
-// The password and the passphrase of a _set_credentials line, when long
-// enough to be told apart from the rest of the input.
-void collect_secrets(const std::vector<std::string_view> &fields, std::vector<std::string> &secrets)
+// Whether the editor's output shows a secret: the password and passphrase of
+// _set_credentials carry this mark, which nothing else an input can reach
+// holds, unless the input spells it out itself.
+void check_secrets_stay_hidden(std::string_view input, const std::vector<kelvo::host::OutputRecord> &output)
 {
-    for (const std::size_t index : {std::size_t{2}, std::size_t{5}}) {
-        if (fields.front() == "_set_credentials" && index < fields.size() &&
-            fields[index].size() >= min_checked_secret) {
-            secrets.emplace_back(fields[index]);
-        }
+    if (input.find(secret_mark) != std::string_view::npos) {
+        return;
     }
-}
-
-void check_secrets_stay_hidden(const std::vector<std::string> &secrets, std::string_view input,
-                               const std::vector<kelvo::host::OutputRecord> &output)
-{
-    for (const std::string &secret : secrets) {
-        // A secret that the input also uses elsewhere (as a path, say) may
-        // rightly show.
-        const std::size_t first = input.find(secret);
-        if (input.find(secret, first + 1) != std::string_view::npos) {
-            continue;
-        }
-        for (const kelvo::host::OutputRecord &record : output) {
-            if (record.text.find(secret) != std::string::npos) {
-                std::fprintf(stderr, "a secret reached the editor's output: %s\n", record.text.c_str());
-                std::abort();
-            }
+    for (const kelvo::host::OutputRecord &record : output) {
+        if (record.text.find(secret_mark) != std::string::npos) {
+            std::fprintf(stderr, "a secret reached the editor's output: %s\n", record.text.c_str());
+            std::abort();
         }
     }
 }
@@ -228,7 +216,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     harness->fixture.reset();
 
     kelvo::host::Instance plugin = harness->editor->create_instance("GitPlugin");
-    std::vector<std::string> secrets;
     std::vector<kelvo::host::OutputRecord> output;
     int open_starts = 0;
     std::size_t calls = 0;
@@ -241,7 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (++calls > max_calls) {
             break;
         }
-        collect_secrets(fields, secrets);
         plugin.call(call.operation->name, call.arguments);
         if (call.operation->name == "_initialize") {
             ++open_starts;
@@ -261,6 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (auto &record : harness->editor->take_output()) {
         output.push_back(std::move(record));
     }
-    check_secrets_stay_hidden(secrets, input, output);
+    check_secrets_stay_hidden(input, output);
     return 0;
 }
