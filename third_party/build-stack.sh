@@ -20,6 +20,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=stack-options.sh
+source "$here/stack-options.sh"
 
 log() { echo "build-stack: $*" >&2; }
 die() {
@@ -71,7 +73,7 @@ cert_location="/etc/ssl/certs/ca-certificates.crt"
 
 key="$(
     {
-        cat "$here/pins.txt" "$here/fetch-sources.sh" "$here/build-stack.sh" \
+        cat "$here/pins.txt" "$here/fetch-sources.sh" "$here/build-stack.sh" "$here/stack-options.sh" \
             "$here/mbedtls/project_settings.h" "$here/mbedtls/threading_alt.h"
         # The project's patches, by name and content.
         find "$here/patches" -type f -name '*.patch' -print0 2>/dev/null | sort -z |
@@ -151,15 +153,9 @@ cmake_build() {
     log "$name built in $((SECONDS - start)) s"
 }
 
-# mbed TLS: the project's settings go into the mbedtls_config.h that is
-# installed, and threading_alt.h beside threading.h, so that everything built
-# against these headers agrees on them.
-cat "$here/mbedtls/project_settings.h" >>"$src/mbedtls/include/mbedtls/mbedtls_config.h"
-cp "$here/mbedtls/threading_alt.h" "$src/mbedtls/include/mbedtls/threading_alt.h"
+configure_mbedtls_sources "$src/mbedtls"
 cmake_build mbedtls "$src/mbedtls" \
-    -DENABLE_PROGRAMS=OFF -DENABLE_TESTING=OFF -DGEN_FILES=OFF \
-    -DUSE_STATIC_MBEDTLS_LIBRARY=ON -DUSE_SHARED_MBEDTLS_LIBRARY=OFF \
-    -DMBEDTLS_FATAL_WARNINGS=OFF
+    -DENABLE_PROGRAMS=OFF -DENABLE_TESTING=OFF "${mbedtls_options[@]}"
 
 cmake_build llhttp "$src/nodejs/deps/llhttp" \
     -DBUILD_STATIC_LIBS=ON
@@ -171,25 +167,12 @@ cmake_build libssh2 "$src/libssh2" \
     -DMBEDCRYPTO_LIBRARY="$prefix/lib/libmbedcrypto.a" \
     -DENABLE_ZLIB_COMPRESSION=OFF
 
-# libgit2 finds libssh2 through pkg-config: ours first. Its link probe for
-# libssh2's in-memory keys fails against a static libssh2 (the probe does not
-# link mbed TLS), so the answer, which is yes for 1.11, is given.
+# libgit2 finds libssh2 through pkg-config: ours first.
+set_libgit2_options "$prefix" "$cert_location"
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}" \
     cmake_build libgit2 "$src/libgit2" \
     -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF \
-    -DUSE_THREADS=ON \
-    -DUSE_HTTPS=mbedTLS -DUSE_SHA1=CollisionDetection -DUSE_SHA256=mbedTLS \
-    -DMBEDTLS_INCLUDE_DIR="$prefix/include" \
-    -DMBEDTLS_LIBRARY="$prefix/lib/libmbedtls.a" \
-    -DMBEDX509_LIBRARY="$prefix/lib/libmbedx509.a" \
-    -DMBEDCRYPTO_LIBRARY="$prefix/lib/libmbedcrypto.a" \
-    -DCERT_LOCATION="$cert_location" \
-    -DUSE_SSH=libssh2 -DHAVE_LIBSSH2_MEMORY_CREDENTIALS=1 \
-    -DUSE_HTTP_PARSER=llhttp \
-    -DLLHTTP_INCLUDE_DIR="$prefix/include" -DLLHTTP_LIBRARY="$prefix/lib/libllhttp.a" \
-    -DREGEX_BACKEND=pcre2 -DUSE_BUNDLED_ZLIB=OFF \
-    -DUSE_NTLMCLIENT=OFF -DUSE_GSSAPI=OFF \
-    -DDEPRECATE_HARD=OFF
+    "${libgit2_options[@]}"
 
 # The project imports the libraries by path (third_party/CMakeLists.txt); the
 # installed package files would name the temporary folder.
