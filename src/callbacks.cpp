@@ -170,18 +170,32 @@ int credentials_callback(git_credential **out, const char * /*url*/, const char 
         }
         exchange.offered_kinds |= kind;
 
+        // A credential cut short at a NUL would be another credential: none is
+        // made, and the connection fails as for any refused credential.
+        constexpr const char *who = "The credentials callback";
         // The URL's user name goes on exactly as libgit2 gave it.
-        const Utf8Buffer stored_username(stored.username);
-        const char *username = username_from_url != nullptr ? username_from_url : stored_username.get();
+        const std::optional<Utf8Buffer> stored_username = Utf8Buffer::of(stored.username, who);
+        if (!stored_username) {
+            return GIT_EUSER;
+        }
+        const char *username = username_from_url != nullptr ? username_from_url : stored_username->get();
         if (kind == GIT_CREDENTIAL_SSH_KEY) {
-            const Utf8Buffer public_key(stored.ssh_public_key_path);
-            const Utf8Buffer private_key(stored.ssh_private_key_path);
-            const Utf8Buffer passphrase(stored.ssh_passphrase);
-            return git_credential_ssh_key_new(out, username, public_key.get(), private_key.get(), passphrase.get());
+            const std::optional<Utf8Buffer> public_key = Utf8Buffer::of(stored.ssh_public_key_path, who);
+            const std::optional<Utf8Buffer> private_key =
+                public_key ? Utf8Buffer::of(stored.ssh_private_key_path, who) : std::nullopt;
+            const std::optional<Utf8Buffer> passphrase =
+                private_key ? Utf8Buffer::of(stored.ssh_passphrase, who) : std::nullopt;
+            if (!passphrase) {
+                return GIT_EUSER;
+            }
+            return git_credential_ssh_key_new(out, username, public_key->get(), private_key->get(), passphrase->get());
         }
         if (kind == GIT_CREDENTIAL_USERPASS_PLAINTEXT) {
-            const Utf8Buffer password(stored.password);
-            return git_cred_userpass_plaintext_new(out, username, password.get());
+            const std::optional<Utf8Buffer> password = Utf8Buffer::of(stored.password, who);
+            if (!password) {
+                return GIT_EUSER;
+            }
+            return git_cred_userpass_plaintext_new(out, username, password->get());
         }
         return git_credential_username_new(out, username);
     } catch (...) {

@@ -89,6 +89,10 @@ void GitPlugin::_create_branch(const String &branch_name)
     if (!require_libgit2("_create_branch")) {
         return;
     }
+    const std::optional<Utf8Buffer> name = Utf8Buffer::of(branch_name, "_create_branch");
+    if (!name) {
+        return;
+    }
 
     // Through the current branch, or directly when HEAD is detached.
     git_oid head_id{};
@@ -105,9 +109,8 @@ void GitPlugin::_create_branch(const String &branch_name)
 
     // Never forced, so an existing branch keeps its commit. The new branch is
     // not checked out.
-    const Utf8Buffer name(branch_name);
     ReferenceHandle branch;
-    check_git_result(git_branch_create(branch.out(), repository.get(), name.get(), head_commit.get(), 0),
+    check_git_result(git_branch_create(branch.out(), repository.get(), name->get(), head_commit.get(), 0),
                      "_create_branch", source_file, create_branch_line, "Could not create branch from HEAD", {});
 }
 
@@ -117,9 +120,12 @@ void GitPlugin::_remove_branch(const String &branch_name)
         return;
     }
 
-    const Utf8Buffer name(branch_name);
+    const std::optional<Utf8Buffer> name = Utf8Buffer::of(branch_name, "_remove_branch");
+    if (!name) {
+        return;
+    }
     ReferenceHandle branch;
-    if (check_git_result(git_branch_lookup(branch.out(), repository.get(), name.get(), GIT_BRANCH_LOCAL),
+    if (check_git_result(git_branch_lookup(branch.out(), repository.get(), name->get(), GIT_BRANCH_LOCAL),
                          "_remove_branch", source_file, find_branch_to_remove_line,
                          "Could not find branch " + branch_name, {})) {
         return;
@@ -136,9 +142,12 @@ bool GitPlugin::_checkout_branch(const String &branch_name)
         return false;
     }
 
-    const Utf8Buffer name(branch_name);
+    const std::optional<Utf8Buffer> name = Utf8Buffer::of(branch_name, "_checkout_branch");
+    if (!name) {
+        return false;
+    }
     ReferenceHandle branch;
-    if (check_git_result(git_branch_lookup(branch.out(), repository.get(), name.get(), GIT_BRANCH_LOCAL),
+    if (check_git_result(git_branch_lookup(branch.out(), repository.get(), name->get(), GIT_BRANCH_LOCAL),
                          "_checkout_branch", source_file, find_branch_to_checkout_line, "Could not find branch",
                          {})) {
         return false;

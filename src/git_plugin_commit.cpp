@@ -2,6 +2,8 @@
 #include "git_plugin.h"
 #include "utf8_buffer.h"
 
+#include <optional>
+
 using kelvo::String;
 
 namespace {
@@ -40,6 +42,10 @@ bool check(int code, std::int32_t line, const char *message, std::initializer_li
 void GitPlugin::_commit(const String &message)
 {
     if (!require_libgit2("_commit")) {
+        return;
+    }
+    const std::optional<Utf8Buffer> text = Utf8Buffer::of(message, "_commit");
+    if (!text) {
         return;
     }
 
@@ -88,14 +94,13 @@ void GitPlugin::_commit(const String &message)
         }
     }
 
-    const Utf8Buffer text(message);
     git_oid commit_id{};
 
     if (!merge_commit_pending) {
         // A merge state that another tool left behind is that tool's to end.
         const git_commit *const first_parent = parent.get();
         (void)check(git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
-                                        signature.get(), message_encoding, text.get(), tree.get(),
+                                        signature.get(), message_encoding, text->get(), tree.get(),
                                         first_parent != nullptr ? 1 : 0, first_parent),
                     create_commit_line, "Could not create commit");
         return;
@@ -116,10 +121,10 @@ void GitPlugin::_commit(const String &message)
     // merged, and libgit2 is never handed an absent parent.
     const int created = head_commit != nullptr
                             ? git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
-                                                  signature.get(), message_encoding, text.get(), tree.get(), 2,
+                                                  signature.get(), message_encoding, text->get(), tree.get(), 2,
                                                   head_commit, merged_commit)
                             : git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
-                                                  signature.get(), message_encoding, text.get(), tree.get(), 1,
+                                                  signature.get(), message_encoding, text->get(), tree.get(), 1,
                                                   merged_commit);
     if (check(created, create_merge_commit_line, "Could not create merge commit")) {
         return;

@@ -170,8 +170,11 @@ TypedArray<Dictionary> GitPlugin::_get_diff(const String &identifier, std::int32
     if (!require_libgit2("_get_diff")) {
         return {};
     }
-    const Utf8Buffer identifier_text(identifier);
-    char *path = const_cast<char *>(identifier_text.get()); // libgit2 only reads the pathspec
+    const std::optional<Utf8Buffer> identifier_text = Utf8Buffer::of(identifier, "_get_diff");
+    if (!identifier_text) {
+        return {};
+    }
+    char *path = const_cast<char *>(identifier_text->get()); // libgit2 only reads the pathspec
     git_diff_options options = diff_options(path);
 
     std::optional<DiffHandle> diff;
@@ -186,7 +189,7 @@ TypedArray<Dictionary> GitPlugin::_get_diff(const String &identifier, std::int32
         // The whole commit: the identifier names it and restricts nothing.
         options.pathspec.strings = nullptr;
         options.pathspec.count = 0;
-        diff = commit_diff(repository.get(), identifier, identifier_text, options);
+        diff = commit_diff(repository.get(), identifier, *identifier_text, options);
         break;
     default:
         // An unknown area selects no diff, and converting no diff would have

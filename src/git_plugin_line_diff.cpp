@@ -40,6 +40,12 @@ TypedArray<Dictionary> GitPlugin::_get_line_diff(const String &file_path, const 
     if (!require_libgit2("_get_line_diff")) {
         return {};
     }
+    // The path is read up to its terminator; the text is handed with its
+    // length, so a NUL in it is content like any other byte.
+    const std::optional<Utf8Buffer> path = Utf8Buffer::of(file_path, "_get_line_diff");
+    if (!path) {
+        return {};
+    }
 
     IndexHandle index;
     if (check_git_result(git_repository_index(index.out(), repository.get()), "_get_line_diff", source_file,
@@ -56,11 +62,7 @@ TypedArray<Dictionary> GitPlugin::_get_line_diff(const String &file_path, const 
     // The normal stage only: an untracked path has no entry at all, and a
     // conflicted one has entries at stages 1 to 3 alone. Neither has a staged
     // version to compare with, which is no error.
-    const git_index_entry *entry = nullptr;
-    {
-        const Utf8Buffer path(file_path);
-        entry = git_index_get_bypath(index.get(), path.get(), 0);
-    }
+    const git_index_entry *entry = git_index_get_bypath(index.get(), path->get(), 0);
     if (entry == nullptr) {
         return {};
     }
@@ -84,7 +86,7 @@ TypedArray<Dictionary> GitPlugin::_get_line_diff(const String &file_path, const 
     const git_diff_options options = line_diff_options();
     {
         // The whole text, whatever it holds: its length is its UTF-8 byte count.
-        const Utf8Buffer buffer(text);
+        const Utf8Buffer buffer = Utf8Buffer::counted(text);
         if (check_git_result(git_diff_blob_to_buffer(staged.get(), nullptr, buffer.get(), buffer.size(), nullptr,
                                                      &options, nullptr, nullptr, diff_hunk_callback, nullptr,
                                                      &payload),

@@ -46,10 +46,14 @@ void GitPlugin::_fetch(const String &remote)
     if (!require_libgit2("_fetch")) {
         return;
     }
+    const std::optional<Utf8Buffer> remote_name = Utf8Buffer::of(remote, "_fetch");
+    if (!remote_name) {
+        return;
+    }
     UtilityFunctions::print("GitPlugin: Performing fetch from ", remote);
 
     RemoteHandle found;
-    if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_fetch",
+    if (check_git_result(git_remote_lookup(found.out(), repository.get(), remote_name->get()), "_fetch",
                          source_file, fetch_lookup_line, remote_lookup_message(remote), {})) {
         return;
     }
@@ -75,10 +79,14 @@ void GitPlugin::_push(const String &remote, bool force)
     if (!require_libgit2("_push")) {
         return;
     }
+    const std::optional<Utf8Buffer> remote_name = Utf8Buffer::of(remote, "_push");
+    if (!remote_name) {
+        return;
+    }
     UtilityFunctions::print("GitPlugin: Performing push to ", remote);
 
     RemoteHandle found;
-    if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_push",
+    if (check_git_result(git_remote_lookup(found.out(), repository.get(), remote_name->get()), "_push",
                          source_file, push_lookup_line, remote_lookup_message(remote), {})) {
         return;
     }
@@ -94,8 +102,11 @@ void GitPlugin::_push(const String &remote, bool force)
     // branch the refspec ends in "refs/heads/", which libgit2 refuses and the
     // push check reports.
     const String branch = _get_current_branch_name();
-    const Utf8Buffer refspec(String(force ? "+" : "") + "refs/heads/" + branch);
-    char *refspec_text = const_cast<char *>(refspec.get()); // git_strarray is not const; libgit2 only reads it
+    const std::optional<Utf8Buffer> refspec = Utf8Buffer::of(String(force ? "+" : "") + "refs/heads/" + branch, "_push");
+    if (!refspec) {
+        return;
+    }
+    char *refspec_text = const_cast<char *>(refspec->get()); // git_strarray is not const; libgit2 only reads it
     const git_strarray refspecs{&refspec_text, 1};
 
     const git_push_options options = push_options_with(callbacks);

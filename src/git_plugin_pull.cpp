@@ -67,10 +67,14 @@ void GitPlugin::_pull(const String &remote)
     if (!require_libgit2("_pull")) {
         return;
     }
+    const std::optional<Utf8Buffer> remote_name = Utf8Buffer::of(remote, "_pull");
+    if (!remote_name) {
+        return;
+    }
     UtilityFunctions::print("GitPlugin: Performing pull from ", remote);
 
     RemoteHandle found;
-    if (check_git_result(git_remote_lookup(found.out(), repository.get(), Utf8Buffer(remote).get()), "_pull",
+    if (check_git_result(git_remote_lookup(found.out(), repository.get(), remote_name->get()), "_pull",
                          source_file, lookup_line, remote_lookup_message(remote), {})) {
         return;
     }
@@ -85,8 +89,11 @@ void GitPlugin::_pull(const String &remote)
     // The remote's branch of the same name as the current one; an empty name
     // makes an invalid refspec, which the fetch reports.
     const String branch = _get_current_branch_name();
-    const Utf8Buffer refspec("refs/heads/" + branch);
-    char *refspec_text = const_cast<char *>(refspec.get()); // git_strarray is not const; libgit2 only reads it
+    const std::optional<Utf8Buffer> refspec = Utf8Buffer::of("refs/heads/" + branch, "_pull");
+    if (!refspec) {
+        return;
+    }
+    char *refspec_text = const_cast<char *>(refspec->get()); // git_strarray is not const; libgit2 only reads it
     const git_strarray refspecs{&refspec_text, 1};
     const git_fetch_options options = fetch_options_with(callbacks);
     if (check_git_result(git_remote_fetch(found.get(), &refspecs, &options, "pull"), "_pull", source_file, fetch_line,

@@ -67,12 +67,15 @@ void GitPlugin::_create_remote(const String &remote_name, const String &remote_u
     if (!require_libgit2("_create_remote")) {
         return;
     }
-    const Utf8Buffer url(remote_url);
-    const Utf8Buffer name(remote_name);
+    const std::optional<Utf8Buffer> name = Utf8Buffer::of(remote_name, "_create_remote");
+    const std::optional<Utf8Buffer> url = name ? Utf8Buffer::of(remote_url, "_create_remote") : std::nullopt;
+    if (!name || !url) {
+        return;
+    }
     // The remote is only configured here; the object libgit2 hands back is
     // released at once.
     RemoteHandle remote;
-    check_git_result(repository ? git_remote_create(remote.out(), repository.get(), name.get(), url.get())
+    check_git_result(repository ? git_remote_create(remote.out(), repository.get(), name->get(), url->get())
                                 : refuse_absent_repository(),
                      "_create_remote", source_file, remote_create_line, "Could not create remote", {});
 }
@@ -82,7 +85,10 @@ void GitPlugin::_remove_remote(const String &remote_name)
     if (!require_libgit2("_remove_remote")) {
         return;
     }
-    const Utf8Buffer name(remote_name);
-    check_git_result(git_remote_delete(repository.get(), name.get()), "_remove_remote", source_file,
+    const std::optional<Utf8Buffer> name = Utf8Buffer::of(remote_name, "_remove_remote");
+    if (!name) {
+        return;
+    }
+    check_git_result(git_remote_delete(repository.get(), name->get()), "_remove_remote", source_file,
                      remote_delete_line, "Could not delete remote " + remote_name, {});
 }

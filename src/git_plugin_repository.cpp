@@ -80,9 +80,8 @@ private:
 // file systems with no ceiling; nullopt when there is none. The code of a
 // failed search is not reported: having no repository yet is the usual case
 // of a new project.
-std::optional<String> discover_repository(const String &project_path)
+std::optional<String> discover_repository(const Utf8Buffer &start)
 {
-    const Utf8Buffer start(project_path);
     DiscoveredPath found;
     if (git_repository_discover(found.out(), start.get(), 1, nullptr) != 0) {
         return std::nullopt;
@@ -114,9 +113,8 @@ std::optional<String> default_file_directory(git_repository *repository, const s
 // initialized: initializing reopens only a folder named .git, and would make
 // a new, empty repository inside the directory of a bare repository, a linked
 // worktree or a submodule.
-int open_or_create_repository(git_repository **out, const String &repository_path, bool discovered)
+int open_or_create_repository(git_repository **out, const Utf8Buffer &path, bool discovered)
 {
-    const Utf8Buffer path(repository_path);
     return discovered ? git_repository_open(out, path.get()) : git_repository_init(out, path.get(), 0);
 }
 
@@ -125,6 +123,11 @@ int open_or_create_repository(git_repository **out, const String &repository_pat
 bool GitPlugin::_initialize(const String &project_path)
 {
     ERR_FAIL_COND_V_AT(source_file, empty_path_line, project_path == "", false);
+    // Refused before libgit2 starts, so that a refused path changes nothing.
+    const std::optional<Utf8Buffer> start = Utf8Buffer::of(project_path, "_initialize");
+    if (!start) {
+        return false;
+    }
 
     if (start_libgit2() > 1) {
         WARN_PRINT_AT(source_file, multiple_instances_line, "Multiple libgit2 instances are running");
@@ -137,7 +140,7 @@ bool GitPlugin::_initialize(const String &project_path)
         return false;
     }
 
-    const std::optional<String> discovered = discover_repository(project_path);
+    const std::optional<String> discovered = discover_repository(*start);
     if (discovered) {
         repository_path = *discovered;
         UtilityFunctions::print("Found a repository at " + repository_path + ".");
@@ -147,7 +150,11 @@ bool GitPlugin::_initialize(const String &project_path)
     }
     UtilityFunctions::print("Selected repository path: " + repository_path + ".");
 
-    if (check_git_result(open_or_create_repository(repository.out(), repository_path, discovered.has_value()),
+    const std::optional<Utf8Buffer> selected = Utf8Buffer::of(repository_path, "_initialize");
+    if (!selected) {
+        return false;
+    }
+    if (check_git_result(open_or_create_repository(repository.out(), *selected, discovered.has_value()),
                          "_initialize", source_file, init_line, "Could not initialize repository", {})) {
         return false;
     }
@@ -189,9 +196,10 @@ bool GitPlugin::_initialize(const String &project_path)
     bundle->close();
 
     // libgit2 reads the file within this call, so it can go right after.
-    const Utf8Buffer bundle_file(bundle_path);
-    const int loaded =
-        git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, bundle_file.get(), static_cast<const char *>(nullptr));
+    const std::optional<Utf8Buffer> bundle_file = Utf8Buffer::of(bundle_path, "_initialize");
+    const int loaded = bundle_file ? git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, bundle_file->get(),
+                                                      static_cast<const char *>(nullptr))
+                                   : -1;
     kelvo::DirAccess::remove_absolute(bundle_path);
     if (loaded != 0) {
         ERR_PRINT_AT(source_file, ca_bundle_line,

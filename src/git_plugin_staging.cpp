@@ -2,6 +2,7 @@
 #include "git_plugin.h"
 #include "utf8_buffer.h"
 
+#include <optional>
 #include <string_view>
 
 using kelvo::String;
@@ -72,6 +73,10 @@ void GitPlugin::_stage_file(const String &file_path)
     if (!require_libgit2("_stage_file")) {
         return;
     }
+    std::optional<Utf8Buffer> path = Utf8Buffer::of(file_path, "_stage_file");
+    if (!path) {
+        return;
+    }
     IndexHandle index;
     if (check_git_result(git_repository_index(index.out(), repository.get()), "_stage_file", source_file,
                          stage_index_line, "Could not get repository index", {})) {
@@ -82,10 +87,9 @@ void GitPlugin::_stage_file(const String &file_path)
         return;
     }
 
-    Utf8Buffer path(file_path);
-    const SinglePathList paths(path);
+    const SinglePathList paths(*path);
     // The flags ask for the literal match, which the callback enforces.
-    if (check_git_result(git_index_add_all(index.get(), paths.get(), stage_flags, stage_only_the_literal_path, &path),
+    if (check_git_result(git_index_add_all(index.get(), paths.get(), stage_flags, stage_only_the_literal_path, &*path),
                          "_stage_file", source_file, stage_add_line, "Could not add " + file_path + " to index", {})) {
         return;
     }
@@ -99,7 +103,10 @@ void GitPlugin::_unstage_file(const String &file_path)
     if (!require_libgit2("_unstage_file")) {
         return;
     }
-    const Utf8Buffer path(file_path);
+    const std::optional<Utf8Buffer> path = Utf8Buffer::of(file_path, "_unstage_file");
+    if (!path) {
+        return;
+    }
 
     // No HEAD, or a branch without a commit yet: nothing to reset to, so the
     // path simply leaves the index.
@@ -120,7 +127,7 @@ void GitPlugin::_unstage_file(const String &file_path)
                              "Could not reset " + file_path + " to state at HEAD", {})) {
             return;
         }
-        const SinglePathList paths(path);
+        const SinglePathList paths(*path);
         check_git_result(git_reset_default(repository.get(), commit.get(), paths.get()), "_unstage_file",
                          source_file, unstage_reset_line, "Could not reset " + file_path + " to state at HEAD", {});
         return;
@@ -135,7 +142,7 @@ void GitPlugin::_unstage_file(const String &file_path)
                          {})) {
         return;
     }
-    if (check_git_result(git_index_remove_bypath(index.get(), path.get()), "_unstage_file", source_file,
+    if (check_git_result(git_index_remove_bypath(index.get(), path->get()), "_unstage_file", source_file,
                          unstage_remove_line, "Could not remove " + file_path + " from index", {})) {
         return;
     }
@@ -148,8 +155,11 @@ void GitPlugin::_discard_file(const String &file_path)
     if (!require_libgit2("_discard_file")) {
         return;
     }
-    const Utf8Buffer path(file_path);
-    const SinglePathList paths(path);
+    const std::optional<Utf8Buffer> path = Utf8Buffer::of(file_path, "_discard_file");
+    if (!path) {
+        return;
+    }
+    const SinglePathList paths(*path);
 
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = discard_strategy;

@@ -481,6 +481,49 @@ TEST_F(Credentials, EachKindIsOfferedOnceAnOperation)
     EXPECT_TRUE(take_output().empty());
 }
 
+// A stored text holding a NUL would reach libgit2 cut short, as another
+// credential: none is made, one error says why, and no secret is shown.
+struct NulCredentialCase {
+    const char *name;
+    unsigned int allowed_types;
+    kelvo::String CredentialSet::*field;
+
+    friend void PrintTo(const NulCredentialCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class CredentialWithNul : public RemoteCallbacks, public testing::WithParamInterface<NulCredentialCase> {};
+
+TEST_P(CredentialWithNul, IsRefusedWithoutShowingIt)
+{
+    CredentialSet stored;
+    stored.username = stored_user;
+    stored.password = stored_password;
+    stored.ssh_public_key_path = stored_public_key;
+    stored.ssh_private_key_path = stored_private_key;
+    stored.ssh_passphrase = stored_passphrase;
+    const std::string cut = std::string(stored_password) + '\0' + "tail";
+    stored.*GetParam().field = kelvo::String::utf8(cut.data(), static_cast<std::int64_t>(cut.size()));
+
+    RemoteExchange exchange(stored);
+    git_credential *out = nullptr;
+    EXPECT_EQ(credentials_callback(&out, "ssh://host.invalid/r.git", nullptr, GetParam().allowed_types, &exchange),
+              GIT_EUSER);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(take_output(),
+              (std::vector<OutputRecord>{kelvo::test::pushed_error(
+                  "GitPlugin: The credentials callback refuses a text that holds a NUL character: Git would read it "
+                  "only up to that character and act on another name. Nothing was changed.")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CredentialWithNul,
+    testing::Values(NulCredentialCase{"password", userpass, &CredentialSet::password},
+                    NulCredentialCase{"username", userpass, &CredentialSet::username},
+                    NulCredentialCase{"passphrase", ssh_key, &CredentialSet::ssh_passphrase},
+                    NulCredentialCase{"private_key", ssh_key, &CredentialSet::ssh_private_key_path},
+                    NulCredentialCase{"public_key", ssh_key, &CredentialSet::ssh_public_key_path}),
+    [](const testing::TestParamInfo<NulCredentialCase> &case_info) { return std::string(case_info.param.name); });
+
 // ---------------------------------------------------------------- FETCH_HEAD walk
 
 struct FetchHeadCase {

@@ -152,10 +152,13 @@ class Utf8BufferTest : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8BufferTest, HoldsTheUtf8BytesAndOneTerminator)
 {
-    const Utf8Buffer buffer{kelvo::String(GetParam().text)};
-    ASSERT_EQ(buffer.size(), GetParam().bytes.size());
-    EXPECT_EQ(std::string(buffer.get(), buffer.size()), GetParam().bytes);
-    EXPECT_EQ(buffer.get()[buffer.size()], '\0');
+    const std::optional<Utf8Buffer> checked = Utf8Buffer::of(kelvo::String(GetParam().text), "_test");
+    ASSERT_TRUE(checked.has_value());
+    for (const Utf8Buffer &buffer : {*checked, Utf8Buffer::counted(kelvo::String(GetParam().text))}) {
+        ASSERT_EQ(buffer.size(), GetParam().bytes.size());
+        EXPECT_EQ(std::string(buffer.get(), buffer.size()), GetParam().bytes);
+        EXPECT_EQ(buffer.get()[buffer.size()], '\0');
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8BufferTest,
