@@ -48,10 +48,23 @@ TypedArray<Dictionary> GitPlugin::_get_previous_commits(std::int32_t max_commits
                          revwalk_sorting_line, "Could not sort revwalk by time", {})) {
         return {};
     }
-    // A HEAD that names no id (no commit yet, or no HEAD at all) or names a
-    // missing object leaves the walk without a start: no history, and no error.
+    // A HEAD that names no id (no commit yet, or no HEAD at all) leaves the
+    // walk without a start: no history, and no error. libgit2 answers the
+    // same -1 for that as for a HEAD commit it cannot read, so whether HEAD
+    // names an id is asked first; a damaged commit is then reported, not
+    // shown as an empty history.
+    git_oid head_id{};
+    const int resolved = git_reference_name_to_id(&head_id, repository.get(), "HEAD");
+    if (resolved == GIT_ENOTFOUND) {
+        return {};
+    }
+    if (check_git_result(resolved, "_get_previous_commits", source_file, push_head_line,
+                         "Could not push HEAD to revwalk", {})) {
+        return {};
+    }
+    // A HEAD that names a missing object leaves the walk without a start too.
     if (check_git_result(git_revwalk_push_head(walker.get()), "_get_previous_commits", source_file, push_head_line,
-                         "Could not push HEAD to revwalk", {GIT_ENOTFOUND, GIT_ERROR})) {
+                         "Could not push HEAD to revwalk", {GIT_ENOTFOUND})) {
         return {};
     }
 

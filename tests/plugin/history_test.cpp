@@ -240,6 +240,42 @@ TEST(History, HeadOnABranchWhoseCommitIsMissingGivesNothingSilently)
     EXPECT_EQ(outcome.output, std::vector<OutputRecord>{});
 }
 
+// A HEAD commit whose loose object cannot be read is a damaged store, not a
+// repository without history: one error from the history's own check of HEAD,
+// and no records.
+struct DamagedHeadCase {
+    const char *name;
+    // What the loose object of the HEAD commit becomes.
+    std::string content;
+    friend void PrintTo(const DamagedHeadCase &test, std::ostream *out) { *out << test.name; }
+};
+
+class HistoryOverADamagedHead : public testing::TestWithParam<DamagedHeadCase> {};
+
+TEST_P(HistoryOverADamagedHead, IsReportedOnceAndListsNothing)
+{
+    Repository repository;
+    repository.linear_history(2);
+    const std::string head = repository.newest_ids(1).at(0);
+    const fs::path object = repository.work / ".git" / "objects" / head.substr(0, 2) / head.substr(2);
+    fs::permissions(object, fs::perms::owner_write, fs::perm_options::add);
+    write_file(object, GetParam().content);
+
+    OpenedPlugin plugin(repository);
+    const CallOutcome outcome = plugin.history(10);
+    EXPECT_EQ(commits_of(outcome.result), Records{});
+    ASSERT_EQ(outcome.output.size(), 1U) << testing::PrintToString(outcome.output);
+    EXPECT_EQ(outcome.output[0].type, OutputType::error);
+    const std::string &text = outcome.output[0].text;
+    EXPECT_TRUE(text.starts_with("GitPlugin: Could not push HEAD to revwalk. Error -")) << text;
+    EXPECT_TRUE(text.ends_with(" in kelvo-git-plugin/src/git_plugin:_get_previous_commits#L378")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryOverADamagedHead,
+                         testing::Values(DamagedHeadCase{"NotCompressed", "this is no zlib stream\n"},
+                                         DamagedHeadCase{"Empty", ""}),
+                         [](const testing::TestParamInfo<DamagedHeadCase> &test) { return std::string(test.param.name); });
+
 // ---------------------------------------------------------------- order and values
 
 // Both lines of a merge, by commit time: neither first-parent only nor one
