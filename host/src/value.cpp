@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace kelvo::host {
 
@@ -143,6 +145,47 @@ bool operator==(const PackedByteArray &a, const PackedByteArray &b) noexcept {
     return a.data_ == b.data_ || std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
 }
 
+// ---------------------------------------------------------- nested values
+
+// Arrays and dictionaries inside one another would end with one destructor
+// running inside the other, as deep as they nest, so a value nested some
+// thousands of levels deep would overflow the stack. The last owner of a
+// payload moves the arrays and dictionaries it holds out to a flat list
+// first, and empties them the same way one after another, so every
+// destructor ends a value that holds no further levels.
+class NestedValues {
+public:
+    template <class Payload> static void release(Payload *&data) noexcept;
+
+private:
+    using Pending = std::vector<Value>;
+    static bool nests(const Value &value) noexcept { return value.is<Array>() || value.is<Dictionary>(); }
+    static void take_levels(Value &value, Pending &pending);
+    static void take_levels(Array::Data &data, Pending &pending);
+    static void take_levels(Dictionary::Data &data, Pending &pending);
+};
+
+template <class Payload> void NestedValues::release(Payload *&data) noexcept {
+    if (data == nullptr || data->owners.load(std::memory_order_acquire) != 1) {
+        detail::release(std::exchange(data, nullptr));
+        return;
+    }
+    // Only this owner is left, so nothing else reads the payload meanwhile.
+    Pending pending;
+    try {
+        take_levels(*data, pending);
+        while (!pending.empty()) {
+            Value value = std::move(pending.back());
+            pending.pop_back();
+            take_levels(value, pending);
+        }
+    } catch (const std::bad_alloc &) {
+        // No room for the list: what is left ends the plain way, and may
+        // recurse, which is no worse than before.
+    }
+    detail::release(std::exchange(data, nullptr));
+}
+
 // ----------------------------------------------------------------- Array
 
 struct Array::Data : detail::SharedCount {
@@ -162,7 +205,7 @@ Array &Array::operator=(Array &&other) noexcept {
     return *this;
 }
 Array::~Array() {
-    release(data_);
+    NestedValues::release(data_);
 }
 
 std::size_t Array::size() const noexcept {
@@ -243,6 +286,39 @@ struct Dictionary::Data : detail::SharedCount {
     std::deque<std::pair<Value, Value>> entries;
 };
 
+void NestedValues::take_levels(Value &value, Pending &pending) {
+    if (value.is<Array>()) {
+        Array &array = value.as<Array>();
+        if (array.data_ != nullptr && array.data_->owners.load(std::memory_order_acquire) == 1) {
+            take_levels(*array.data_, pending);
+        }
+    } else if (value.is<Dictionary>()) {
+        Dictionary &dictionary = value.as<Dictionary>();
+        if (dictionary.data_ != nullptr && dictionary.data_->owners.load(std::memory_order_acquire) == 1) {
+            take_levels(*dictionary.data_, pending);
+        }
+    }
+}
+
+void NestedValues::take_levels(Array::Data &data, Pending &pending) {
+    for (Value &item : data.items) {
+        if (nests(item)) {
+            pending.push_back(std::move(item));
+        }
+    }
+}
+
+void NestedValues::take_levels(Dictionary::Data &data, Pending &pending) {
+    for (auto &[key, value] : data.entries) {
+        if (nests(key)) {
+            pending.push_back(std::move(key));
+        }
+        if (nests(value)) {
+            pending.push_back(std::move(value));
+        }
+    }
+}
+
 Dictionary::Dictionary(const Dictionary &other) noexcept : data_(retain(other.data_)) {}
 Dictionary::Dictionary(Dictionary &&other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
 Dictionary &Dictionary::operator=(const Dictionary &other) noexcept {
@@ -254,7 +330,7 @@ Dictionary &Dictionary::operator=(Dictionary &&other) noexcept {
     return *this;
 }
 Dictionary::~Dictionary() {
-    release(data_);
+    NestedValues::release(data_);
 }
 
 std::size_t Dictionary::size() const noexcept {

@@ -5,12 +5,26 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace kelvo::host {
 
 using nlohmann::ordered_json;
 
-nlohmann::ordered_json Value::to_json() const {
+namespace {
+
+// The one refusal of both directions, at the level past the bound.
+void check_depth(std::size_t depth) {
+    if (depth > Value::max_json_depth) {
+        throw std::length_error("the value is nested deeper than " + std::to_string(Value::max_json_depth) +
+                                " levels of arrays and objects");
+    }
+}
+
+ordered_json to_json_at(const Value &value, std::size_t depth);
+Value from_json_at(const ordered_json &json, std::size_t depth);
+
+ordered_json to_json_at(const Value &value, std::size_t depth) {
     struct ToJson {
         ordered_json operator()(std::monostate) const { return nullptr; }
         ordered_json operator()(bool value) const { return value; }
@@ -20,16 +34,18 @@ nlohmann::ordered_json Value::to_json() const {
         ordered_json operator()(const StringName &value) const { return value.utf8(); }
         ordered_json operator()(const ObjectRef &) const { return self.to_text(); }
         ordered_json operator()(const Dictionary &value) const {
+            check_depth(depth);
             ordered_json object = ordered_json::object();
             for (std::size_t i = 0; i < value.size(); ++i) {
-                object[value.key_at(i).to_text()] = value.value_at(i).to_json();
+                object[value.key_at(i).to_text()] = to_json_at(value.value_at(i), depth + 1);
             }
             return object;
         }
         ordered_json operator()(const Array &value) const {
+            check_depth(depth);
             ordered_json array = ordered_json::array();
             for (std::size_t i = 0; i < value.size(); ++i) {
-                array.push_back(value[i].to_json());
+                array.push_back(to_json_at(value[i], depth + 1));
             }
             return array;
         }
@@ -41,11 +57,12 @@ nlohmann::ordered_json Value::to_json() const {
             return array;
         }
         const Value &self;
+        std::size_t depth;
     };
-    return std::visit(ToJson{*this}, storage_);
+    return std::visit(ToJson{value, depth}, value.storage());
 }
 
-Value Value::from_json(const nlohmann::ordered_json &json) {
+Value from_json_at(const ordered_json &json, std::size_t depth) {
     switch (json.type()) {
     case ordered_json::value_t::null:
     case ordered_json::value_t::discarded:
@@ -66,16 +83,18 @@ Value Value::from_json(const nlohmann::ordered_json &json) {
     case ordered_json::value_t::string:
         return Value::text(json.get_ref<const std::string &>());
     case ordered_json::value_t::array: {
+        check_depth(depth);
         Array array;
         for (const auto &element : json) {
-            array.push_back(from_json(element));
+            array.push_back(from_json_at(element, depth + 1));
         }
         return array;
     }
     case ordered_json::value_t::object: {
+        check_depth(depth);
         Dictionary dictionary;
         for (const auto &[key, element] : json.items()) {
-            dictionary[Value::text(key)] = from_json(element);
+            dictionary[Value::text(key)] = from_json_at(element, depth + 1);
         }
         return dictionary;
     }
@@ -83,6 +102,16 @@ Value Value::from_json(const nlohmann::ordered_json &json) {
         break;
     }
     throw std::invalid_argument("JSON binary values have no editor type");
+}
+
+} // namespace
+
+nlohmann::ordered_json Value::to_json() const {
+    return to_json_at(*this, 1);
+}
+
+Value Value::from_json(const nlohmann::ordered_json &json) {
+    return from_json_at(json, 1);
 }
 
 } // namespace kelvo::host

@@ -3,6 +3,8 @@
 #include "support/editor_fixture.hpp"
 #include "support/program_run.hpp"
 
+#include <kelvo_host/value.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -86,6 +88,40 @@ this is not JSON
     EXPECT_EQ(answers[6], ordered_json::parse(R"({"result": null, "output": [{"type": "print", "text": "_push|origin|force"}]})"));
     EXPECT_EQ(answers[7], ordered_json::parse(
                               R"({"result": true, "output": [{"type": "print", "text": "_initialize|accept"}]})"));
+}
+
+// Lines nested far deeper than an argument may be get the usual error answer,
+// and the run goes on; an argument at the bound gets as far as its type check.
+TEST_F(ProgramTest, JsonLinesNestedTooDeepAreAnsweredWithAnError) {
+    const auto call_with_argument = [](const std::string &opening, const std::string &closing, std::size_t levels) {
+        std::string argument;
+        for (std::size_t level = 0; level < levels; ++level) {
+            argument += opening;
+        }
+        argument += "1";
+        for (std::size_t level = 0; level < levels; ++level) {
+            argument += closing;
+        }
+        return R"({"call": "_commit", "args": [)" + argument + "]}\n";
+    };
+    const std::size_t bound = kelvo::host::Value::max_json_depth;
+    const std::string input = call_with_argument("[", "]", 100'000) + call_with_argument(R"({"k": )", "}", 100'000) +
+                              call_with_argument("[", "]", bound + 1) + call_with_argument("[", "]", bound) +
+                              R"({"call": "_get_vcs_name"})" + "\n";
+    const ProgramResult result = run_host({"--jsonl"}, input);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), 5U) << result.err;
+
+    const std::string too_deep = "nested deeper than " + std::to_string(bound) + " levels";
+    for (std::size_t index = 0; index < 3; ++index) {
+        const ordered_json answer = ordered_json::parse(lines[index]);
+        EXPECT_TRUE(contains(answer.value("error", ""), too_deep)) << lines[index];
+        EXPECT_EQ(answer["output"], ordered_json::array());
+    }
+    const ordered_json at_bound = ordered_json::parse(lines[3]);
+    EXPECT_TRUE(contains(at_bound.value("error", ""), "Argument 1 of _commit must be a string")) << lines[3];
+    EXPECT_EQ(ordered_json::parse(lines[4]), ordered_json::parse(R"({"result": "TestVCS", "output": []})"));
 }
 
 TEST_F(ProgramTest, ASubcommandSendsCredentialsFromOptionsAndEnvironmentThenInitializes) {

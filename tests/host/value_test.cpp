@@ -132,6 +132,58 @@ TEST(ValueFromJson, RefusesAnIntegerAbove64SignedBits) {
     EXPECT_THROW(Value::from_json(ordered_json::parse("18446744073709551615")), std::out_of_range);
 }
 
+// ------------------------------------------------------------ deep nesting
+
+// A value `levels` deep: arrays and dictionaries in turn around an integer.
+Value nested(std::size_t levels) {
+    Value value(7);
+    for (std::size_t level = 0; level < levels; ++level) {
+        if (level % 2 == 0) {
+            Array array;
+            array.push_back(value);
+            value = Value(std::move(array));
+        } else {
+            Dictionary dictionary;
+            dictionary[Value::text("k")] = value;
+            value = Value(std::move(dictionary));
+        }
+    }
+    return value;
+}
+
+// The same nesting as JSON text.
+std::string nested_json(std::size_t levels) {
+    std::string opening;
+    std::string closing;
+    for (std::size_t level = 0; level < levels; ++level) {
+        opening.insert(0, level % 2 == 0 ? "[" : "{\"k\": ");
+        closing += level % 2 == 0 ? "]" : "}";
+    }
+    return opening + "7" + closing;
+}
+
+TEST(ValueNesting, ConvertsUpToTheBoundAndRefusesOneLevelMore) {
+    const std::size_t bound = Value::max_json_depth;
+    EXPECT_EQ(Value::from_json(ordered_json::parse(nested_json(bound))), nested(bound));
+    EXPECT_EQ(nested(bound).to_json(), ordered_json::parse(nested_json(bound)));
+
+    EXPECT_THROW(Value::from_json(ordered_json::parse(nested_json(bound + 1))), std::length_error);
+    EXPECT_THROW((void)nested(bound + 1).to_json(), std::length_error);
+}
+
+// Far deeper than a thread's stack could hold one destructor per level.
+TEST(ValueNesting, AMillionLevelsEndWithoutRecursion) {
+    for (std::size_t levels : {std::size_t{1'000'000}, std::size_t{1'000'001}}) {
+        Value deep = nested(levels);
+        const Value shared_inner = deep.is<Array>() ? deep.as<Array>()[0] : deep.as<Dictionary>().value_at(0);
+        deep = Value();
+        // The level that another value still shares lives on whole.
+        const Value &next = shared_inner.is<Array>() ? shared_inner.as<Array>()[0]
+                                                     : shared_inner.as<Dictionary>().value_at(0);
+        EXPECT_TRUE(next.is<Array>() || next.is<Dictionary>()) << levels;
+    }
+}
+
 TEST(ValueText, JoinsAsPrintShowsIt) {
     EXPECT_EQ(Value(-42).to_text(), "-42");
     EXPECT_EQ(Value(true).to_text(), "true");

@@ -23,6 +23,7 @@
 namespace kelvo::host {
 
 class Value;
+class NestedValues;
 
 // Text, stored as UTF-32 code points.
 class String {
@@ -135,6 +136,7 @@ public:
     friend bool operator==(const Array &a, const Array &b) noexcept;
 
 private:
+    friend class NestedValues;
     struct Data;
     Data *data_ = nullptr;
 };
@@ -166,6 +168,7 @@ public:
     friend bool operator==(const Dictionary &a, const Dictionary &b) noexcept;
 
 private:
+    friend class NestedValues;
     struct Data;
     Data *data_ = nullptr;
 };
@@ -201,10 +204,17 @@ public:
     template <class T> T &as() { return std::get<T>(storage_); }
     const Storage &storage() const noexcept { return storage_; }
 
+    // How deep arrays and dictionaries (JSON arrays and objects) may nest in
+    // a value that is converted to or from JSON: the value itself is level 1.
+    // The conversions recurse once per level, so the bound keeps a deep
+    // value from overflowing the stack.
+    static constexpr std::size_t max_json_depth = 128;
+
     // Dictionary -> object (keys as text), arrays -> arrays (byte arrays as
     // arrays of numbers), String and StringName -> string, integers and
     // floats -> numbers, bool -> true/false, nil -> null, an object -> its
-    // text.
+    // text. Throws std::length_error for a value nested deeper than
+    // max_json_depth.
     nlohmann::ordered_json to_json() const;
     // Appends the compact text of to_json() (as dump() writes it, invalid
     // UTF-8 replaced) without building the JSON tree first: an answer of
@@ -212,7 +222,8 @@ public:
     void append_json_text(std::string &out) const;
     // object -> Dictionary with String keys, array -> untyped Array,
     // string -> String, integer -> int, other number -> float, bool, null.
-    // Throws std::out_of_range for an unsigned integer above INT64_MAX.
+    // Throws std::out_of_range for an unsigned integer above INT64_MAX, and
+    // std::length_error for JSON nested deeper than max_json_depth.
     static Value from_json(const nlohmann::ordered_json &json);
 
     // The text the editor's print shows for this value (integers in decimal).
