@@ -1,6 +1,8 @@
 // Editor values <-> JSON, the mapping of the command line's JSON lines.
 #include <kelvo_host/value.hpp>
 
+#include "json_depth.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -13,13 +15,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The one refusal of both directions, at the level past the bound.
-void check_depth(std::size_t depth) {
-    if (depth > Value::max_json_depth) {
-        throw std::length_error("the value is nested deeper than " + std::to_string(Value::max_json_depth) +
-                                " levels of arrays and objects");
-    }
-}
+using detail::check_json_depth;
 
 ordered_json to_json_at(const Value &value, std::size_t depth);
 Value from_json_at(const ordered_json &json, std::size_t depth);
@@ -34,7 +30,7 @@ ordered_json to_json_at(const Value &value, std::size_t depth) {
         ordered_json operator()(const StringName &value) const { return value.utf8(); }
         ordered_json operator()(const ObjectRef &) const { return self.to_text(); }
         ordered_json operator()(const Dictionary &value) const {
-            check_depth(depth);
+            check_json_depth(depth);
             ordered_json object = ordered_json::object();
             for (std::size_t i = 0; i < value.size(); ++i) {
                 object[value.key_at(i).to_text()] = to_json_at(value.value_at(i), depth + 1);
@@ -42,7 +38,7 @@ ordered_json to_json_at(const Value &value, std::size_t depth) {
             return object;
         }
         ordered_json operator()(const Array &value) const {
-            check_depth(depth);
+            check_json_depth(depth);
             ordered_json array = ordered_json::array();
             for (std::size_t i = 0; i < value.size(); ++i) {
                 array.push_back(to_json_at(value[i], depth + 1));
@@ -83,7 +79,7 @@ Value from_json_at(const ordered_json &json, std::size_t depth) {
     case ordered_json::value_t::string:
         return Value::text(json.get_ref<const std::string &>());
     case ordered_json::value_t::array: {
-        check_depth(depth);
+        check_json_depth(depth);
         Array array;
         for (const auto &element : json) {
             array.push_back(from_json_at(element, depth + 1));
@@ -91,7 +87,7 @@ Value from_json_at(const ordered_json &json, std::size_t depth) {
         return array;
     }
     case ordered_json::value_t::object: {
-        check_depth(depth);
+        check_json_depth(depth);
         Dictionary dictionary;
         for (const auto &[key, element] : json.items()) {
             dictionary[Value::text(key)] = from_json_at(element, depth + 1);

@@ -2,6 +2,8 @@
 // same bytes as to_json().dump(-1, ' ', false, replace).
 #include <kelvo_host/value.hpp>
 
+#include "json_depth.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -80,27 +82,36 @@ bool keys_are_strings(const Dictionary &dictionary) {
     return true;
 }
 
+void append_json_text_at(const Value &value, std::string &out, std::size_t depth);
+
 } // namespace
 
 void Value::append_json_text(std::string &out) const {
-    switch (type()) {
+    append_json_text_at(*this, out, 1);
+}
+
+namespace {
+
+void append_json_text_at(const Value &value, std::string &out, std::size_t depth) {
+    switch (value.type()) {
     case KX_VARIANT_TYPE_NIL:
         out += "null";
         return;
     case KX_VARIANT_TYPE_BOOL:
-        out += as<bool>() ? "true" : "false";
+        out += value.as<bool>() ? "true" : "false";
         return;
     case KX_VARIANT_TYPE_INT:
-        append_integer(out, as<std::int64_t>());
+        append_integer(out, value.as<std::int64_t>());
         return;
     case KX_VARIANT_TYPE_STRING:
-        append_quoted(out, as<String>().utf8());
+        append_quoted(out, value.as<String>().utf8());
         return;
     case KX_VARIANT_TYPE_DICTIONARY: {
-        const Dictionary &dictionary = as<Dictionary>();
+        const Dictionary &dictionary = value.as<Dictionary>();
         if (!keys_are_strings(dictionary)) {
             break;
         }
+        detail::check_json_depth(depth);
         out += '{';
         for (std::size_t i = 0; i < dictionary.size(); ++i) {
             if (i != 0) {
@@ -108,25 +119,26 @@ void Value::append_json_text(std::string &out) const {
             }
             append_quoted(out, dictionary.key_at(i).as<String>().utf8());
             out += ':';
-            dictionary.value_at(i).append_json_text(out);
+            append_json_text_at(dictionary.value_at(i), out, depth + 1);
         }
         out += '}';
         return;
     }
     case KX_VARIANT_TYPE_ARRAY: {
-        const Array &array = as<Array>();
+        const Array &array = value.as<Array>();
+        detail::check_json_depth(depth);
         out += '[';
         for (std::size_t i = 0; i < array.size(); ++i) {
             if (i != 0) {
                 out += ',';
             }
-            array[i].append_json_text(out);
+            append_json_text_at(array[i], out, depth + 1);
         }
         out += ']';
         return;
     }
     case KX_VARIANT_TYPE_PACKED_BYTE_ARRAY: {
-        const PackedByteArray &bytes = as<PackedByteArray>();
+        const PackedByteArray &bytes = value.as<PackedByteArray>();
         out += '[';
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             if (i != 0) {
@@ -141,7 +153,8 @@ void Value::append_json_text(std::string &out) const {
         // Floats, names (whose bytes may be any), objects: rare in answers.
         break;
     }
-    append_json_of(out, to_json());
+    append_json_of(out, value.to_json());
 }
 
+} // namespace
 } // namespace kelvo::host

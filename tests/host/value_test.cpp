@@ -169,6 +169,12 @@ TEST(ValueNesting, ConvertsUpToTheBoundAndRefusesOneLevelMore) {
 
     EXPECT_THROW(Value::from_json(ordered_json::parse(nested_json(bound + 1))), std::length_error);
     EXPECT_THROW((void)nested(bound + 1).to_json(), std::length_error);
+
+    std::string text;
+    nested(bound).append_json_text(text);
+    EXPECT_EQ(ordered_json::parse(text), ordered_json::parse(nested_json(bound)));
+    std::string too_deep;
+    EXPECT_THROW(nested(bound + 1).append_json_text(too_deep), std::length_error);
 }
 
 // Far deeper than a thread's stack could hold one destructor per level.
