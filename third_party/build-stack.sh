@@ -5,9 +5,15 @@
 # position-independent libraries with the project's configuration, and prints
 # the install prefix that holds it (or writes it to FILE).
 #
+# The target is the C compiler's: for Linux, zlib and PCRE2 come from the
+# machine's -dev packages; for 32-bit Windows (CC=i686-w64-mingw32-gcc-posix,
+# with the project's toolchain file in cmake/), they are built from Debian's
+# source packages too, and libgit2 does NTLM and Negotiate through the
+# system's security support provider.
+#
 # The result is cached outside the clone, in a folder named after a key made
 # of everything that decides it: the pins, the mbed TLS settings, these
-# scripts, the compiler and the flags. A second build finds it and takes no
+# scripts, the compiler, its target and the flags. A second build finds it and takes no
 # time and no network. A build goes into a temporary folder that is renamed
 # into place when complete, under a lock per key, so that concurrent builds
 # neither corrupt nor duplicate an entry.
@@ -56,20 +62,39 @@ cc="$(command -v "${CC:-cc}")" || die "no C compiler (${CC:-cc})"
 cmake_bin="$(command -v cmake)" || die "cmake is not installed (bash scripts/install-packages.sh)"
 command -v ninja >/dev/null || die "ninja is not installed (bash scripts/install-packages.sh)"
 
-# zlib and PCRE2 come from the machine's -dev packages.
-for header in zlib.h pcre2.h; do
-    echo "#include <$header>" | "$cc" -E -DPCRE2_CODE_UNIT_WIDTH=8 -x c - >/dev/null 2>&1 ||
-        die "$header is missing (install zlib1g-dev and libpcre2-dev: bash scripts/install-packages.sh)"
-done
+target="$("$cc" -dumpmachine)"
+toolchain_file=""
+case "$target" in
+*-w64-mingw32)
+    toolchain_file="$(cd "$here/../cmake" && pwd)/toolchain-$target.cmake"
+    [[ -f "$toolchain_file" ]] || die "no toolchain file for $target ($toolchain_file)"
+    windows=1
+    ;;
+*) windows="" ;;
+esac
+
+if [[ -z "$windows" ]]; then
+    # zlib and PCRE2 come from the machine's -dev packages.
+    for header in zlib.h pcre2.h; do
+        echo "#include <$header>" | "$cc" -E -DPCRE2_CODE_UNIT_WIDTH=8 -x c - >/dev/null 2>&1 ||
+            die "$header is missing (install zlib1g-dev and libpcre2-dev: bash scripts/install-packages.sh)"
+    done
+fi
 
 # Debian's hardening flags, fixed here rather than asked of dpkg-buildflags,
 # whose answer depends on the folder it runs in and would split the cache.
 cflags="-O2 -g -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security"
 
-# Debian's bundle of trusted certificates, libgit2's default until the plugin
-# hands it the editor's own.
-cert_location="/etc/ssl/certs/ca-certificates.crt"
-[[ -f "$cert_location" ]] || die "$cert_location is missing (install ca-certificates)"
+if [[ -z "$windows" ]]; then
+    # Debian's bundle of trusted certificates, libgit2's default until the
+    # plugin hands it the editor's own.
+    cert_location="/etc/ssl/certs/ca-certificates.crt"
+    [[ -f "$cert_location" ]] || die "$cert_location is missing (install ca-certificates)"
+else
+    # Windows has no bundle file; the plugin hands libgit2 the editor's
+    # certificates (the system's root store) before anything connects.
+    cert_location=""
+fi
 
 key="$(
     {
@@ -82,6 +107,10 @@ key="$(
         "$cc" --version | head -n 1
         "$cmake_bin" --version | head -n 1
         echo "$cflags $cert_location $(uname -m)"
+        if [[ -n "$windows" ]]; then
+            echo "$target"
+            cat "$toolchain_file"
+        fi
     } | sha256sum | cut -c1-20
 )"
 final="$cache/stack/$key"
@@ -118,8 +147,10 @@ src="$tmp/src"
 build_log="$tmp/build.log"
 mkdir -p "$prefix"
 
-log "building the third-party stack $key (log: $build_log)"
-bash "$here/fetch-sources.sh" "$cache" "$src"
+log "building the third-party stack $key for $target (log: $build_log)"
+packages=(mbedtls libssh2 libgit2 nodejs)
+[[ -z "$windows" ]] || packages+=(zlib pcre2)
+bash "$here/fetch-sources.sh" "$cache" "$src" "${packages[@]}"
 
 # Runs one step with its output in the build log; a failure shows the log's end.
 step() {
@@ -142,6 +173,13 @@ common_cmake=(
     -DCMAKE_INSTALL_LIBDIR=lib
     -DBUILD_SHARED_LIBS=OFF
 )
+if [[ -n "$windows" ]]; then
+    # The stack's own prefix is searched besides the target's system folders.
+    common_cmake+=(
+        --toolchain "$toolchain_file"
+        -DCMAKE_FIND_ROOT_PATH="/usr/$target;$prefix"
+    )
+fi
 
 cmake_build() {
     local name="$1" source_dir="$2"
@@ -152,6 +190,24 @@ cmake_build() {
     step "$name: install" "$cmake_bin" --install "$tmp/build/$name"
     log "$name built in $((SECONDS - start)) s"
 }
+
+if [[ -n "$windows" ]]; then
+    # zlib: its static library only; Debian's source lacks win32/zlib1.rc,
+    # which the DLL needs.
+    start=$SECONDS
+    step "zlib: configure" "$cmake_bin" -S "$src/zlib" -B "$tmp/build/zlib" "${common_cmake[@]}"
+    step "zlib: build" "$cmake_bin" --build "$tmp/build/zlib" --target zlibstatic
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$src/zlib/zlib.h" "$tmp/build/zlib/zconf.h" "$prefix/include/"
+    cp "$tmp/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
+    log "zlib built in $((SECONDS - start)) s"
+
+    cmake_build pcre2 "$src/pcre2" \
+        -DBUILD_STATIC_LIBS=ON -DPCRE2_BUILD_PCRE2_8=ON \
+        -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF \
+        -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF \
+        -DPCRE2_SHOW_REPORT=OFF
+fi
 
 configure_mbedtls_sources "$src/mbedtls"
 cmake_build mbedtls "$src/mbedtls" \
@@ -169,23 +225,55 @@ cmake_build libssh2 "$src/libssh2" \
 
 # libgit2 finds libssh2 through pkg-config: ours first.
 set_libgit2_options "$prefix" "$cert_location"
-PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}" \
+pkg_config_env=(PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}")
+if [[ -n "$windows" ]]; then
+    # Without a certificate location libgit2 asks the build machine's openssl
+    # for one and would build that Linux path in: the definition is dropped
+    # again (the flags follow the definitions on each compile line).
+    # PCRE2_STATIC makes pcre2.h declare the static library's functions.
+    # Only the stack's own package files are seen, not the build machine's,
+    # and the stack's libraries that libssh2's package file names are given,
+    # as the search for the target's libraries looks in the target's system
+    # folders only.
+    libgit2_options+=(
+        -DCMAKE_C_FLAGS="$cflags -UGIT_DEFAULT_CERT_LOCATION -DPCRE2_STATIC"
+        -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+        -DPCRE2_INCLUDE_DIR="$prefix/include" -DPCRE2_LIBRARY="$prefix/lib/libpcre2-8.a"
+        -Dssh2_RESOLVED="$prefix/lib/libssh2.a" -Dmbedcrypto_RESOLVED="$prefix/lib/libmbedcrypto.a"
+    )
+    pkg_config_env=(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=)
+fi
+(
+    export "${pkg_config_env[@]}"
     cmake_build libgit2 "$src/libgit2" \
-    -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF \
-    "${libgit2_options[@]}"
+        -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF \
+        "${libgit2_options[@]}"
+)
 
 # The project imports the libraries by path (third_party/CMakeLists.txt); the
 # installed package files would name the temporary folder.
 rm -rf "$prefix/lib/cmake" "$prefix/lib/pkgconfig" "$prefix/share" "$prefix/bin"
 
-for library in libgit2 libssh2 libmbedtls libmbedx509 libmbedcrypto libllhttp; do
+libraries=(libgit2 libssh2 libmbedtls libmbedx509 libmbedcrypto libllhttp)
+[[ -z "$windows" ]] || libraries+=(libpcre2-8 libz)
+for library in "${libraries[@]}"; do
     [[ -f "$prefix/lib/$library.a" ]] || die "$library.a was not installed"
 done
+
+if [[ -n "$windows" ]]; then
+    # A static library's export directives (llhttp.h marks its functions
+    # dllexport on Windows) would become exports of the plugin DLL, which
+    # exports git_plugin_init alone.
+    for library in "${libraries[@]}"; do
+        step "$library: drop export directives" "${cc%gcc-posix}objcopy" --remove-section=.drectve "$prefix/lib/$library.a"
+    done
+fi
 
 cp "$build_log" "$prefix/build.log"
 {
     echo "key $key"
-    for package in mbedtls libssh2 libgit2 nodejs; do
+    echo "target $target"
+    for package in "${packages[@]}"; do
         echo "debian-source $package $(cat "$src/$package.revision")"
     done
     echo "compiler $cc $("$cc" --version | head -n 1)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# fetch-sources.sh CACHE_DIR DEST_DIR
+# fetch-sources.sh CACHE_DIR DEST_DIR [PACKAGE...]
 #
-# Fetches the Debian source packages named in pins.txt, checks their upstream
+# Fetches the Debian source packages named in pins.txt (or only the PACKAGEs
+# named, each of which must be pinned there), checks their upstream
 # tarballs against the pinned sha256 sums before anything is unpacked, and
 # unpacks each one with Debian's patch series applied into DEST_DIR/<package>,
 # then the project's own patches of that package (patches/<package>/*.patch,
@@ -37,9 +38,11 @@ die() {
     exit 1
 }
 
-[[ $# -eq 2 ]] || die "usage: fetch-sources.sh CACHE_DIR DEST_DIR"
+[[ $# -ge 2 ]] || die "usage: fetch-sources.sh CACHE_DIR DEST_DIR [PACKAGE...]"
 cache="$1"
 dest="$2"
+shift 2
+wanted=("$@")
 mkdir -p "$cache/downloads" "$dest"
 
 # ---------------------------------------------------------------------------
@@ -66,6 +69,12 @@ while read -r package revision tarball sha256 extra; do
 done <"$pins_file"
 
 [[ ${#packages[@]} -gt 0 ]] || die "$pins_name names no package"
+if [[ ${#wanted[@]} -gt 0 ]]; then
+    for package in "${wanted[@]}"; do
+        [[ -n "${pin_revision[$package]:-}" ]] || die "$package is not pinned in $pins_name"
+    done
+    packages=("${wanted[@]}")
+fi
 
 # "1:2.3-4+deb13u1" -> "2.3"
 upstream_of() {
@@ -294,7 +303,8 @@ verify_upstream_tarballs() {
 
 # Unpacks as dpkg-source would: the main tarball at the top, each component
 # tarball in a folder named after it, then the debian/ folder, and applies the
-# patch series with dpkg-source itself.
+# patch series with dpkg-source itself; or, for a source package in the old
+# 1.0 format, applies its one diff.
 unpack_package() {
     local package="$1" revision="$2" dir="$3" into="$4"
     local upstream
@@ -315,9 +325,22 @@ unpack_package() {
         tar -xf "$tarball" -C "$into/$component" --strip-components=1
     done
 
-    local debian_tarball
-    debian_tarball="$(ls "$dir/${package}_${revision#*:}".debian.tar.* 2>/dev/null | head -n 1)"
-    [[ -n "$debian_tarball" ]] || die "$package $revision has no debian tarball; only the 3.0 (quilt) format is supported"
+    local debian_tarball debian_diff="$dir/${package}_${revision#*:}.diff.gz"
+    debian_tarball="$(ls "$dir/${package}_${revision#*:}".debian.tar.* 2>/dev/null | head -n 1 || true)"
+    if [[ -z "$debian_tarball" && -f "$debian_diff" ]]; then
+        # The 1.0 format: one diff that adds debian/ and changes the upstream
+        # files in place.
+        gzip -dc "$debian_diff" | patch -d "$into" -p1 --forward --batch >"$into.patches.log" 2>&1 || {
+            tail -n 20 "$into.patches.log" >&2
+            die "Debian's diff of $package $revision does not apply"
+        }
+        [[ "$(cat "$into/debian/source/format" 2>/dev/null || echo 1.0)" == "1.0" ]] ||
+            die "$package $revision comes as a diff but does not say it is in the 1.0 format"
+        log "$package $revision: unpacked, Debian's diff applied"
+        return 0
+    fi
+    [[ -n "$debian_tarball" ]] ||
+        die "$package $revision has neither a debian tarball nor a diff; only the 3.0 (quilt) and 1.0 formats are supported"
     tar -xf "$debian_tarball" -C "$into"
     [[ "$(cat "$into/debian/source/format" 2>/dev/null)" == "3.0 (quilt)" ]] ||
         die "$package $revision is not in the 3.0 (quilt) format"
