@@ -25,8 +25,11 @@ static_assert(sizeof(StringName) == KX_VALUE_SLOT_SIZE);
 static_assert(sizeof(Array) == KX_VALUE_SLOT_SIZE);
 static_assert(sizeof(Dictionary) == KX_VALUE_SLOT_SIZE);
 static_assert(sizeof(PackedByteArray) == KX_VALUE_SLOT_SIZE);
+static_assert(alignof(String) == KX_SLOT_ALIGNMENT && alignof(StringName) == KX_SLOT_ALIGNMENT &&
+              alignof(Array) == KX_SLOT_ALIGNMENT && alignof(Dictionary) == KX_SLOT_ALIGNMENT &&
+              alignof(PackedByteArray) == KX_SLOT_ALIGNMENT);
 static_assert(sizeof(Value) <= KX_VARIANT_SIZE);
-static_assert(alignof(Value) <= alignof(void *));
+static_assert(alignof(Value) <= KX_SLOT_ALIGNMENT);
 static_assert(std::variant_size_v<Value::Storage> == KX_VARIANT_TYPE_MAX);
 static_assert(std::is_same_v<std::variant_alternative_t<KX_VARIANT_TYPE_STRING, Value::Storage>, String>);
 static_assert(std::is_same_v<std::variant_alternative_t<KX_VARIANT_TYPE_OBJECT, Value::Storage>, ObjectRef>);

@@ -84,9 +84,14 @@ typedef uint64_t KXObjectID;
 #define KX_TRUE ((KXBool)1)
 #endif
 
-/* Slots of builtin values and variants. */
+/* Slots of builtin values and variants. Their size and alignment are the
+ * same for 32-bit and 64-bit pointers: a value slot holds one pointer (on a
+ * 32-bit build its last 4 bytes are unused), a variant slot a type tag and
+ * up to 16 bytes of value, and both are aligned for a 64-bit integer or a
+ * double, which 32-bit Windows aligns to 8 bytes. */
 #define KX_VALUE_SLOT_SIZE 8
 #define KX_VARIANT_SIZE 24
+#define KX_SLOT_ALIGNMENT 8
 
 typedef void *KXStringPtr;
 typedef const void *KXConstStringPtr;
@@ -259,6 +264,11 @@ KX_STATIC_ASSERT(offsetof(KXClassCreationInfo3, class_userdata) == 19 * sizeof(v
 KX_STATIC_ASSERT(sizeof(KXClassCreationInfo3) == 20 * sizeof(void *), "revision 3 has 23 fields");
 KX_STATIC_ASSERT(offsetof(KXPropertyInfo, usage) == 5 * sizeof(void *), "property record layout");
 KX_STATIC_ASSERT(offsetof(KXInitialization, deinitialize) == 3 * sizeof(void *), "initialization record layout");
+KX_STATIC_ASSERT(sizeof(void *) <= KX_VALUE_SLOT_SIZE, "a value slot holds a pointer");
+KX_STATIC_ASSERT(sizeof(int64_t) <= KX_SLOT_ALIGNMENT && sizeof(double) <= KX_SLOT_ALIGNMENT,
+                 "slots are aligned for every scalar a variant holds");
+KX_STATIC_ASSERT(KX_VALUE_SLOT_SIZE % KX_SLOT_ALIGNMENT == 0 && KX_VARIANT_SIZE % KX_SLOT_ALIGNMENT == 0,
+                 "arrays of slots keep every slot aligned");
 
 /* ------------------------------------------------------------------------ */
 /* Editor functions                                                          */

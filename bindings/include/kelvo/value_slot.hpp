@@ -17,7 +17,7 @@ struct UninitializedTag {
 inline constexpr UninitializedTag uninitialized{};
 
 template <std::size_t Size>
-struct alignas(void *) OpaqueSlot {
+struct alignas(KX_SLOT_ALIGNMENT) OpaqueSlot {
     std::byte bytes[Size];
 
     void *ptr() noexcept { return bytes; }
@@ -26,5 +26,6 @@ struct alignas(void *) OpaqueSlot {
 
 using ValueSlot = OpaqueSlot<KX_VALUE_SLOT_SIZE>;
 using VariantSlot = OpaqueSlot<KX_VARIANT_SIZE>;
+static_assert(sizeof(ValueSlot) == KX_VALUE_SLOT_SIZE && sizeof(VariantSlot) == KX_VARIANT_SIZE);
 
 } // namespace kelvo::internal

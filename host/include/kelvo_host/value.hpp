@@ -1,8 +1,9 @@
 // The editor's values as the host keeps them.
 //
 // Each builtin type is exactly one pointer to a shared, reference-counted
-// payload, so an object of the type is itself a valid value slot of the
-// extension interface (KX_VALUE_SLOT_SIZE bytes): a test may pass the address
+// payload, aligned as the interface's slots are, so an object of the type is
+// itself a valid value slot of the extension interface (KX_VALUE_SLOT_SIZE
+// bytes, of which a 32-bit build uses the first 4): a test may pass the address
 // of a kelvo::host::String wherever a String slot is expected. Copies share
 // the payload; the first change of a shared payload copies it first.
 // A Value is likewise a valid variant slot (it fits in KX_VARIANT_SIZE bytes).
@@ -26,7 +27,7 @@ class Value;
 class NestedValues;
 
 // Text, stored as UTF-32 code points.
-class String {
+class alignas(KX_SLOT_ALIGNMENT) String {
 public:
     String() noexcept = default;
     String(std::u32string_view text);
@@ -55,7 +56,7 @@ private:
 
 // An interned name: equal names share one immortal entry, so comparison is
 // a pointer comparison and copies cost nothing.
-class StringName {
+class alignas(KX_SLOT_ALIGNMENT) StringName {
 public:
     StringName() noexcept = default;
     explicit StringName(std::string_view utf8);
@@ -78,7 +79,7 @@ struct ObjectRef {
     friend bool operator==(const ObjectRef &a, const ObjectRef &b) noexcept { return a.object == b.object; }
 };
 
-class PackedByteArray {
+class alignas(KX_SLOT_ALIGNMENT) PackedByteArray {
 public:
     PackedByteArray() noexcept = default;
     explicit PackedByteArray(const std::vector<std::uint8_t> &bytes);
@@ -105,7 +106,7 @@ private:
 
 // An array of values, optionally typed: a typed array takes elements of its
 // one type only.
-class Array {
+class alignas(KX_SLOT_ALIGNMENT) Array {
 public:
     Array() noexcept = default;
     Array(const Array &other) noexcept;
@@ -142,7 +143,7 @@ private:
 };
 
 // Keys to values, in insertion order.
-class Dictionary {
+class alignas(KX_SLOT_ALIGNMENT) Dictionary {
 public:
     Dictionary() noexcept = default;
     Dictionary(const Dictionary &other) noexcept;
