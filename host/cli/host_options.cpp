@@ -1,32 +1,51 @@
 #include "host_options.hpp"
 
-#include <cstdlib>
+#include "program_environment.hpp"
+
+#include <kelvo_host/utf8_path.hpp>
+
 #include <system_error>
 
 namespace kelvo::host::cli {
 
-std::filesystem::path default_library_path() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = error ? std::filesystem::current_path() : program.parent_path();
-    return folder / "libkelvo-git-plugin.so";
+namespace {
+
+// CLI11's own checks of existing files and folders read the argument in the
+// ANSI code page on Windows; these read it as UTF-8 and say the same.
+CLI::Validator existing(std::filesystem::file_type wanted, const char *what, const char *other) {
+    const std::string name = wanted == std::filesystem::file_type::directory ? "DIR" : "FILE";
+    return CLI::Validator(
+        [wanted, what, other](std::string &argument) {
+            std::error_code error;
+            const auto status = std::filesystem::status(path_from_utf8(argument), error);
+            if (!std::filesystem::exists(status)) {
+                return std::string(what) + " does not exist: " + argument;
+            }
+            if (std::filesystem::is_directory(status) != (wanted == std::filesystem::file_type::directory)) {
+                return std::string(what) + " is actually a " + other + ": " + argument;
+            }
+            return std::string();
+        },
+        name);
 }
 
-std::string environment_secret(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
+} // namespace
+
+std::filesystem::path default_library_path() {
+    const std::filesystem::path program = own_path();
+    const std::filesystem::path folder = program.empty() ? std::filesystem::current_path() : program.parent_path();
+    return folder / plugin_file_name;
 }
 
 void add_host_options(CLI::App &app, HostOptions &options) {
-    options.library = default_library_path();
-    app.add_option("--library", options.library, "The plugin library to load")
-        ->default_str(options.library.string());
+    options.library = utf8_of(default_library_path());
+    app.add_option("--library", options.library, "The plugin library to load")->default_str(options.library);
     app.add_option("--project", options.project, "The project folder (default: the current folder)")
-        ->check(CLI::ExistingDirectory);
+        ->check(existing(std::filesystem::file_type::directory, "Directory", "file"));
     app.add_option("--ca-file", options.ca_file,
                    "The CA certificates the editor reports as the system's "
                    "(default: /etc/ssl/certs/ca-certificates.crt)")
-        ->check(CLI::ExistingFile);
+        ->check(existing(std::filesystem::file_type::regular, "File", "directory"));
     app.add_option("--username", options.username, "The user name for remotes");
     app.add_option("--ssh-public-key", options.ssh_public_key, "The SSH public key file for remotes");
     app.add_option("--ssh-private-key", options.ssh_private_key, "The SSH private key file for remotes");

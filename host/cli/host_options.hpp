@@ -8,10 +8,11 @@
 
 namespace kelvo::host::cli {
 
+// Paths as the user wrote them, in UTF-8 (kelvo_host/utf8_path.hpp).
 struct HostOptions {
-    std::filesystem::path library;
-    std::filesystem::path project;
-    std::filesystem::path ca_file;
+    std::string library;
+    std::string project;
+    std::string ca_file;
     std::string class_name = "GitPlugin";
     std::string entry = "git_plugin_init";
     bool jsonl = false;
@@ -27,11 +28,9 @@ struct HostOptions {
 // Adds the shared options to the program.
 void add_host_options(CLI::App &app, HostOptions &options);
 
-// libkelvo-git-plugin.so beside this program.
+// The plugin (libkelvo-git-plugin.so, kelvo-git-plugin.dll) beside this
+// program.
 std::filesystem::path default_library_path();
-
-// The environment's value, or "" when it is not set.
-std::string environment_secret(const char *name);
 
 inline constexpr const char *password_variable = "KELVO_GIT_PASSWORD";
 inline constexpr const char *passphrase_variable = "KELVO_GIT_PASSPHRASE";

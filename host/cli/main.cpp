@@ -6,9 +6,11 @@
 #include "host_options.hpp"
 #include "jsonl_session.hpp"
 #include "operation_commands.hpp"
+#include "program_environment.hpp"
 #include "result_printer.hpp"
 
 #include <kelvo_host/editor.hpp>
+#include <kelvo_host/utf8_path.hpp>
 
 #include <CLI/CLI.hpp>
 
@@ -68,12 +70,12 @@ Value call(Instance &instance, std::string_view operation, std::vector<Value> ar
 // Credentials, _initialize on the project folder, the operation, _shut_down.
 int run_operation(Editor &editor, Instance &instance, const HostOptions &options, const OperationRequest &request) {
     call(instance, "_set_credentials",
-         {Value::text(options.username), Value::text(cli::environment_secret(cli::password_variable)),
+         {Value::text(options.username), Value::text(cli::environment_text(cli::password_variable)),
           Value::text(options.ssh_public_key), Value::text(options.ssh_private_key),
-          Value::text(cli::environment_secret(cli::passphrase_variable))});
+          Value::text(cli::environment_text(cli::passphrase_variable))});
     editor.take_output();
 
-    const Value opened = call(instance, "_initialize", {Value::text(editor.project_dir().string())});
+    const Value opened = call(instance, "_initialize", {Value::text(utf8_of(editor.project_dir()))});
     const bool initialized = opened.is<bool>() && opened.as<bool>();
     bool failed = has_error(editor.take_output()) && !initialized;
     if (initialized) {
@@ -81,7 +83,7 @@ int run_operation(Editor &editor, Instance &instance, const HostOptions &options
         failed = has_error(editor.take_output()) || (result.is<bool>() && !result.as<bool>());
         cli::print_result(request.operation, result, std::cout);
     } else {
-        std::cerr << "kelvo-host: the provider could not open the project folder \"" << editor.project_dir().string()
+        std::cerr << "kelvo-host: the provider could not open the project folder \"" << utf8_of(editor.project_dir())
                   << "\"." << std::endl;
         failed = true;
     }
@@ -98,8 +100,8 @@ constexpr const char *usage = "Usage: kelvo-host [OPTIONS] --jsonl\n"
 
 int run(const HostOptions &options, const std::optional<OperationRequest> &request) {
     EditorOptions editor_options;
-    editor_options.project_dir = options.project;
-    editor_options.ca_file = options.ca_file;
+    editor_options.project_dir = path_from_utf8(options.project);
+    editor_options.ca_file = path_from_utf8(options.ca_file);
     if (!options.jsonl) {
         // Progress of long operations shows as it comes.
         editor_options.output_listener = show;
@@ -108,7 +110,7 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
     std::optional<LoadedLibrary> library;
     try {
         editor.emplace(editor_options);
-        library.emplace(editor->load_library(options.library, options.entry));
+        library.emplace(editor->load_library(path_from_utf8(options.library), options.entry));
     } catch (const LoadError &error) {
         show_outside_calls(*editor, options);
         std::cerr << "kelvo-host: " << error.what() << '\n' << usage << std::flush;
@@ -144,15 +146,24 @@ int run(const HostOptions &options, const std::optional<OperationRequest> &reque
 
 int main(int argc, char **argv) {
     cli::keep_freed_memory_for_reuse();
+    cli::prepare_standard_streams();
+    const std::vector<std::string> arguments = cli::utf8_arguments(argc, argv);
+    std::vector<const char *> argument_texts;
+    for (const std::string &argument : arguments) {
+        argument_texts.push_back(argument.c_str());
+    }
+
     CLI::App app{"The stand-in Kelvo editor: drives a version-control plugin from the command line.", "kelvo-host"};
     app.failure_message(CLI::FailureMessage::help);
+    // "/srv/up.git" is a path, not an option, on Windows too.
+    app.allow_windows_style_options(false);
     HostOptions options;
     cli::add_host_options(app, options);
     cli::OperationCommands commands(app);
     app.require_subcommand(0, 1);
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argument_texts.size()), argument_texts.data());
         if (options.jsonl == commands.request().has_value()) {
             throw CLI::ValidationError("Give either --jsonl or one command.");
         }

@@ -1,5 +1,7 @@
 #include "operation_commands.hpp"
 
+#include <kelvo_host/utf8_path.hpp>
+
 #include <array>
 #include <fstream>
 #include <iostream>
@@ -27,7 +29,7 @@ std::string read_text(const std::string &source) {
     if (source == "-") {
         return read_all(std::cin);
     }
-    std::ifstream file(source, std::ios::binary);
+    std::ifstream file(path_from_utf8(source), std::ios::binary);
     if (!file) {
         throw CLI::ValidationError("--text-file", "cannot read \"" + source + "\"");
     }

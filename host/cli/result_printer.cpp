@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <ctime>
+#include <chrono>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -89,17 +89,34 @@ void print_diff(const Array &files, std::ostream &out) {
     }
 }
 
-// "2024-05-01 12:00:00 +0200": the author's local time and its offset.
+// "2024-05-01 12:00:00 +0200": the author's local time and its offset, from
+// the calendar of <chrono> rather than the C library's gmtime_r, which
+// Windows does not have. A time outside the calendar's years shows as its
+// seconds.
 std::string commit_time(std::int64_t seconds, std::int64_t offset_minutes) {
-    const std::time_t local = static_cast<std::time_t>(seconds + offset_minutes * 60);
-    std::tm parts{};
-    if (gmtime_r(&local, &parts) == nullptr) {
+    using namespace std::chrono;
+    // About the calendar's range of years (-32767 to 32767), and offsets of
+    // less than 70 days, where no sum below can overflow.
+    constexpr std::int64_t calendar_seconds = 1'000'000'000'000;
+    constexpr std::int64_t offset_limit = 100'000;
+    if (seconds < -calendar_seconds || seconds > calendar_seconds || offset_minutes < -offset_limit ||
+        offset_minutes > offset_limit) {
         return std::to_string(seconds);
     }
     const std::int64_t magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    const sys_seconds local{std::chrono::seconds(seconds + offset_minutes * 60)};
+    const sys_days day = floor<days>(local);
+    const year_month_day date{day};
+    if (!date.ok()) {
+        return std::to_string(seconds);
+    }
+    const hh_mm_ss time{local - day};
     std::ostringstream text;
-    text << std::put_time(&parts, "%Y-%m-%d %H:%M:%S") << ' ' << (offset_minutes < 0 ? '-' : '+')
-         << std::setfill('0') << std::setw(2) << magnitude / 60 << std::setw(2) << magnitude % 60;
+    text << std::setfill('0') << static_cast<int>(date.year()) << '-' << std::setw(2)
+         << static_cast<unsigned>(date.month()) << '-' << std::setw(2) << static_cast<unsigned>(date.day()) << ' '
+         << std::setw(2) << time.hours().count() << ':' << std::setw(2) << time.minutes().count() << ':'
+         << std::setw(2) << time.seconds().count() << ' ' << (offset_minutes < 0 ? '-' : '+') << std::setw(2)
+         << magnitude / 60 << std::setw(2) << magnitude % 60;
     return text.str();
 }
 

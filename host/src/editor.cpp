@@ -2,6 +2,8 @@
 
 #include "core_classes.hpp"
 
+#include <kelvo_host/utf8_path.hpp>
+
 #include <atomic>
 #include <cstdio>
 #include <system_error>
@@ -16,16 +18,16 @@ std::filesystem::path resolve_project_dir(const std::filesystem::path &requested
     std::error_code error;
     const std::filesystem::path folder = requested.empty() ? std::filesystem::current_path() : requested;
     if (!std::filesystem::is_directory(folder, error)) {
-        throw HostError("The project folder \"" + folder.string() + "\" does not exist or is not a folder.");
+        throw HostError("The project folder \"" + utf8_of(folder) + "\" does not exist or is not a folder.");
     }
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (error) {
-        throw HostError("The project folder \"" + folder.string() + "\" cannot be resolved: " + error.message());
+        throw HostError("The project folder \"" + utf8_of(folder) + "\" cannot be resolved: " + error.message());
     }
     // As the editor does, make the project's own folder for its files.
     std::filesystem::create_directories(canonical / ".kelvo", error);
     if (error) {
-        throw HostError("Cannot create \"" + (canonical / ".kelvo").string() + "\": " + error.message());
+        throw HostError("Cannot create \"" + utf8_of(canonical / ".kelvo") + "\": " + error.message());
     }
     return canonical;
 }
@@ -41,9 +43,6 @@ Editor::Impl::Impl(EditorOptions editor_options)
     : options(std::move(editor_options)), project_dir(resolve_project_dir(options.project_dir)),
       hidden_functions(options.hidden_functions.begin(), options.hidden_functions.end()),
       version_text(version_text_of(options.reported_version)), output(options.output_listener) {
-    if (options.ca_file.empty()) {
-        options.ca_file = "/etc/ssl/certs/ca-certificates.crt";
-    }
     if (options.os_singleton) {
         auto &os = objects.create<detail::Object>(*detail::find_core_class("OS"));
         os.singleton = true;

@@ -1,38 +1,28 @@
 // Loading a library, calling its entry, initializing and deinitializing its
 // levels, unloading it.
 #include "editor_impl.hpp"
+#include "os/os.hpp"
 
-#include <dlfcn.h>
+#include <kelvo_host/utf8_path.hpp>
 
 #include <cstring>
 
 namespace kelvo::host {
 
-namespace {
-
-std::string last_loader_error() {
-    const char *error = dlerror();
-    return error != nullptr ? std::string(error) : std::string("unknown error");
-}
-
-} // namespace
-
 LoadedLibrary Editor::load_library(const std::filesystem::path &library, std::string_view entry_symbol) {
     auto state = std::make_shared<detail::LibraryState>();
     state->path = library;
 
-    dlerror();
-    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        throw LoadError("Cannot load the library \"" + library.string() + "\": " + last_loader_error());
+    std::string loader_error;
+    state->mapping = os::load_library(library, loader_error);
+    if (!state->mapping) {
+        throw LoadError("Cannot load the library \"" + utf8_of(library) + "\": " + loader_error);
     }
-    state->mapping = std::shared_ptr<void>(handle, [](void *mapped) { dlclose(mapped); });
 
     const std::string entry_name(entry_symbol);
-    dlerror();
-    void *entry_address = dlsym(handle, entry_name.c_str());
+    void *entry_address = os::find_export(state->mapping.get(), entry_name);
     if (entry_address == nullptr) {
-        throw LoadError("The library \"" + library.string() + "\" has no entry function \"" + entry_name + "\".");
+        throw LoadError("The library \"" + utf8_of(library) + "\" has no entry function \"" + entry_name + "\".");
     }
     KXInitializationFunction entry = nullptr;
     static_assert(sizeof(entry) == sizeof(entry_address));
@@ -50,7 +40,7 @@ LoadedLibrary Editor::load_library(const std::filesystem::path &library, std::st
 
     if (entry(&Editor::get_proc_address, state->token(), &state->initialization) == 0) {
         forget();
-        throw LoadError("The entry function \"" + entry_name + "\" of \"" + library.string() +
+        throw LoadError("The entry function \"" + entry_name + "\" of \"" + utf8_of(library) +
                         "\" refused to initialize the library.");
     }
     state->loaded = true;
@@ -106,7 +96,7 @@ void LoadedLibrary::unload() {
         // Classes the library did not unregister would outlive its code.
         for (const auto &name : editor->classes.remove_library(state_->token())) {
             editor->print(OutputType::warning,
-                          "The library \"" + state_->path.string() + "\" left the class \"" + name +
+                          "The library \"" + utf8_of(state_->path) + "\" left the class \"" + name +
                               "\" registered at unload; it was removed.");
         }
         const std::lock_guard lock(editor->libraries_mutex);

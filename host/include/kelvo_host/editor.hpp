@@ -66,8 +66,9 @@ struct EditorOptions {
     // The project folder; empty means the current directory. It must exist;
     // the editor makes its ".kelvo" folder as it starts.
     std::filesystem::path project_dir{};
-    // The CA bundle that OS.get_system_ca_certificates reads; empty means
-    // /etc/ssl/certs/ca-certificates.crt.
+    // The CA bundle that OS.get_system_ca_certificates reads; empty means the
+    // system's own trusted certificates (/etc/ssl/certs/ca-certificates.crt
+    // on Linux, the root certificate store on Windows).
     std::filesystem::path ca_file{};
 
     // For tests: an editor without the OS singleton.

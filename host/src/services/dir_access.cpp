@@ -1,10 +1,11 @@
 // DirAccess: removing files and empty folders by absolute path.
 #include "../core_classes.hpp"
+#include "../os/os.hpp"
 #include "../ptrcall.hpp"
+#include <kelvo_host/utf8_path.hpp>
 #include <kelvo_host/value.hpp>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace kelvo::host::detail {
 namespace {
@@ -21,7 +22,7 @@ enum ErrorCode : std::int64_t {
 void remove_absolute(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     const std::string path = argument<String>(arguments, 0).utf8();
     std::int64_t code = OK;
-    if (std::remove(path.c_str()) != 0) {
+    if (os::remove_file(path_from_utf8(path)) != 0) {
         switch (errno) {
         case ENOENT:
             code = ERR_FILE_NOT_FOUND;

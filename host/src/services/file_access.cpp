@@ -3,14 +3,15 @@
 
 #include "../core_classes.hpp"
 #include "../editor_impl.hpp"
+#include "../os/os.hpp"
 #include "../ptrcall.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <kelvo_host/utf8_path.hpp>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace kelvo::host::detail {
 
@@ -26,7 +27,7 @@ int FileDescriptor::reset() noexcept {
     if (descriptor_ < 0) {
         return 0;
     }
-    const int result = ::close(std::exchange(descriptor_, -1));
+    const int result = os::close_file(std::exchange(descriptor_, -1));
     return result == 0 ? 0 : errno;
 }
 
@@ -41,7 +42,7 @@ bool FileAccessObject::write(const std::uint8_t *bytes, std::size_t count, std::
     }
     std::size_t written = 0;
     while (written < count) {
-        const ssize_t result = ::write(file_.get(), bytes + written, count - written);
+        const std::ptrdiff_t result = os::write_file(file_.get(), bytes + written, count - written);
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
@@ -69,19 +70,19 @@ enum ModeFlags : std::int64_t {
     WRITE_READ = 7,
 };
 
-// -1 for a mode the editor does not have.
-int open_flags(std::int64_t mode) noexcept {
+// Nothing for a mode the editor does not have.
+std::optional<os::FileMode> to_file_mode(std::int64_t mode) noexcept {
     switch (mode) {
     case READ:
-        return O_RDONLY;
+        return os::FileMode{.read = true};
     case WRITE:
-        return O_WRONLY | O_CREAT | O_TRUNC;
+        return os::FileMode{.write = true, .create_and_truncate = true};
     case READ_WRITE:
-        return O_RDWR;
+        return os::FileMode{.read = true, .write = true};
     case WRITE_READ:
-        return O_RDWR | O_CREAT | O_TRUNC;
+        return os::FileMode{.read = true, .write = true, .create_and_truncate = true};
     default:
-        return -1;
+        return std::nullopt;
     }
 }
 
@@ -95,13 +96,13 @@ void open(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     const std::string path = argument<String>(arguments, 0).utf8();
     const std::int64_t mode = argument<std::int64_t>(arguments, 1);
     Editor::Impl *editor = current_editor();
-    const int flags = open_flags(mode);
-    if (flags < 0) {
+    const std::optional<os::FileMode> file_mode = to_file_mode(mode);
+    if (!file_mode) {
         report_editor_error("FileAccess.open", "there is no file mode " + std::to_string(mode) + ".");
     }
     KXObjectPtr opened = nullptr;
-    if (editor != nullptr && flags >= 0) {
-        FileDescriptor file(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    if (editor != nullptr && file_mode) {
+        FileDescriptor file(os::open_file(path_from_utf8(path), *file_mode));
         if (file.valid()) {
             auto &object =
                 editor->objects.create<FileAccessObject>(*find_core_class("FileAccess"), std::move(file), path);
@@ -115,9 +116,10 @@ void open(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
 
 // static (path: String) -> bool: a file (not a folder) is there
 void file_exists(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    const std::string path = argument<String>(arguments, 0).utf8();
-    struct stat status {};
-    set_bool_result(result, ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode));
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(path_from_utf8(argument<String>(arguments, 0).utf8()), error);
+    set_bool_result(result, std::filesystem::exists(status) && !std::filesystem::is_directory(status));
 }
 
 // (text: String): its UTF-8 bytes

@@ -3,6 +3,8 @@
 #include "../editor_impl.hpp"
 #include "../ptrcall.hpp"
 
+#include <kelvo_host/utf8_path.hpp>
+
 namespace kelvo::host::detail {
 namespace {
 
@@ -16,7 +18,7 @@ void globalize_path(Object *, const KXConstTypePtr *arguments, KXTypePtr result)
         set_result(result, path);
         return;
     }
-    String global = String::from_utf8(editor->project_dir.string());
+    String global = String::from_utf8(utf8_of(editor->project_dir));
     const std::u32string_view rest = path.view().substr(project_scheme.size());
     if (!rest.empty()) {
         global.append(U"/");
