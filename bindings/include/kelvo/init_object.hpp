@@ -17,7 +17,11 @@
 
 // Marks the extension's entry function as the library's export; everything
 // else stays hidden.
+#ifdef _WIN32
+#define KELVO_EXPORT __declspec(dllexport)
+#else
 #define KELVO_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace kelvo {
 
