@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -126,6 +127,15 @@ private:
     // libgit2's result code.
     static int reload_index(git_index *index);
     static int reload_index(git_repository *repository);
+
+    // The one check of the path that _stage_file, _unstage_file and
+    // _discard_file act on, before they change anything: answers false, after
+    // one error naming the operation, when the editor's text is empty, when
+    // the path (without its trailing slashes) names nothing that the
+    // operation could act on, or when looking that up failed (reported with
+    // `lookup_line`).
+    bool require_named_path(const char *operation, std::int32_t lookup_line, const kelvo::String &file_path,
+                            std::string_view path);
 
     // Starts libgit2 and counts the start as one this object holds; answers
     // what git_libgit2_init answered. _initialize calls it once it is past

@@ -16,12 +16,15 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using kelvo::host::OutputRecord;
+using kelvo::host::OutputType;
 using kelvo::host::Value;
 using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
@@ -29,6 +32,7 @@ using kelvo::test::OpenedRepository;
 using kelvo::test::PluginSession;
 using kelvo::test::pushed_error;
 using kelvo::test::read_file;
+using kelvo::test::texts_of;
 using kelvo::test::TempDir;
 using kelvo::test::write_file;
 using Records = std::vector<OutputRecord>;
@@ -57,6 +61,22 @@ struct Repository {
     }
 
     [[nodiscard]] std::string index_entries() const { return run({"ls-files", "-s"}); }
+
+    // Every index entry by path, with the content it stages.
+    [[nodiscard]] std::map<std::string, std::string> index_contents() const
+    {
+        std::map<std::string, std::string> contents;
+        const std::string listing = run({"ls-files", "-s", "-z"});
+        for (std::size_t start = 0; start < listing.size();) {
+            const std::size_t end = listing.find('\0', start);
+            const std::string record = listing.substr(start, end - start);
+            start = end + 1;
+            // "mode id stage<TAB>path"
+            const std::string id = record.substr(record.find(' ') + 1, 40);
+            contents[record.substr(record.find('\t') + 1)] = run({"cat-file", "blob", id});
+        }
+        return contents;
+    }
     [[nodiscard]] std::string full_status() const
     {
         return run({"status", "--porcelain=v2", "--untracked-files=all", "--ignored"});
@@ -166,9 +186,54 @@ struct FileCase {
     std::vector<std::string> git_equivalent;
     // The plugin's repository afterwards, as short_status() gives it.
     Lines expected_status;
+    // The errors that the operation shows; nothing else is shown.
+    Lines expected_errors = {};
 
     friend void PrintTo(const FileCase &file_case, std::ostream *out) { *out << file_case.name; }
 };
+
+// The refusal of a path that names nothing, with nothing changed.
+std::string names_nothing(const std::string &operation, const std::string &path)
+{
+    return "GitPlugin: " + operation + " was given the path \"" + path +
+           "\", which names no file or folder inside the working tree, its index or HEAD. Nothing was changed.";
+}
+
+std::string empty_path(const std::string &operation)
+{
+    return "GitPlugin: " + operation + " was given an empty path, which names no file. Nothing was changed.";
+}
+
+// A repository with a modified file and a file outside the working tree
+// beside it, for the paths that name nothing inside.
+void committed_file_and_outside(const Repository &repo)
+{
+    repo.write("f.txt", "1\n");
+    repo.commit("first");
+    repo.write("f.txt", "two\n");
+    write_file(repo.work.parent_path() / (repo.work.filename().string() + "-outside.txt"), "outside\n");
+}
+
+// Each operation refuses, with nothing changed, an empty path, a path that
+// names nothing, and paths that lead out of the working tree.
+std::vector<FileCase> paths_naming_nothing(const char *operation)
+{
+    const std::string op(operation);
+    std::vector<FileCase> cases;
+    const std::vector<std::pair<const char *, std::string>> paths = {
+        {"Missing", "missing.txt"},
+        {"InAMissingFolder", "gone/f.txt"},
+        {"OutsideThroughTheParent", "../plugin-outside.txt"},
+        {"OutsideThroughADotPart", "./../plugin-outside.txt"},
+        {"Absolute", "/f.txt"},
+        {"DotPart", "./f.txt"},
+    };
+    cases.push_back({"EmptyPath", committed_file_and_outside, operation, "", {}, {".M f.txt"}, {empty_path(op)}});
+    for (const auto &[name, path] : paths) {
+        cases.push_back({name, committed_file_and_outside, operation, path, {}, {".M f.txt"}, {names_nothing(op, path)}});
+    }
+    return cases;
+}
 
 // Every edit in these fixtures changes the file's size: an edit of the same
 // size within one tick of the file system's clock can pass a stat check as
@@ -291,7 +356,7 @@ std::vector<FileCase> staging_cases()
              committed_file(repo);
              repo.write("f.txt", "two\n");
          },
-         "_stage_file", "missing.txt", {}, {".M f.txt"}},
+         "_stage_file", "missing.txt", {}, {".M f.txt"}, {names_nothing("_stage_file", "missing.txt")}},
         {"RepositoryWithoutCommits",
          [](const Repository &repo) {
              repo.keep_default_files_out();
@@ -350,14 +415,14 @@ std::vector<FileCase> unstaging_cases()
              repo.run({"add", "f.txt"});
          },
          "_unstage_file", "f.txt", {"reset", "-q", "--", "f.txt"}, {".M f.txt"}},
-        {"PathIsAPathspecWhenResetToHead",
+        {"PathIsTakenLiterallyWhenResetToHead",
          [](const Repository &repo) {
              committed_file(repo);
              repo.write("a*.txt", "star\n");
              repo.write("ab.txt", "b\n");
              repo.run({"add", "a*.txt", "ab.txt"});
          },
-         "_unstage_file", "a*.txt", {"reset", "-q", "--", "a*.txt"}, {"?? a*.txt", "?? ab.txt"}},
+         "_unstage_file", "a*.txt", {"--literal-pathspecs", "reset", "-q", "--", "a*.txt"}, {"A. ab.txt", "?? a*.txt"}},
         {"WithoutCommitsThePathLeavesTheIndex",
          [](const Repository &repo) {
              repo.keep_default_files_out();
@@ -382,7 +447,8 @@ std::vector<FileCase> unstaging_cases()
              repo.write("f.txt", "1\n");
              repo.run({"add", "f.txt"});
          },
-         "_unstage_file", "absent.txt", {}, {"A. f.txt", "?? .gitattributes", "?? .gitignore"}},
+         "_unstage_file", "absent.txt", {}, {"A. f.txt", "?? .gitattributes", "?? .gitignore"},
+         {names_nothing("_unstage_file", "absent.txt")}},
         {"WithoutCommitsOnANewlyNamedBranch",
          [](const Repository &repo) {
              repo.keep_default_files_out();
@@ -452,7 +518,7 @@ std::vector<FileCase> discarding_cases()
              repo.write("other.txt", "changed\n");
          },
          "_discard_file", "f.txt", {"checkout", "--", "f.txt"}, {".M other.txt"}},
-        {"PathIsAPathspec",
+        {"PathIsTakenLiterally",
          [](const Repository &repo) {
              repo.write("a*.txt", "star\n");
              repo.write("ab.txt", "b\n");
@@ -462,9 +528,7 @@ std::vector<FileCase> discarding_cases()
              repo.write("ab.txt", "b changed\n");
              repo.write("b.txt", "b changed\n");
          },
-         // git would take the name of an existing file literally; libgit2
-         // matches the pattern, so ab.txt loses its edit as well.
-         "_discard_file", "a*.txt", {"checkout", "--", "a*.txt", "ab.txt"}, {".M b.txt"}},
+         "_discard_file", "a*.txt", {"--literal-pathspecs", "checkout", "--", "a*.txt"}, {".M ab.txt", ".M b.txt"}},
         {"NonAsciiPath",
          [](const Repository &repo) {
              repo.write("\xC3\xA9t\xC3\xA9.txt", "1\n");
@@ -496,7 +560,8 @@ TEST_P(FileOperation, ChangesTheRepositoryAsGitDoes)
         OpenRepository plugin(git, by_plugin.work);
         const CallOutcome outcome = plugin.call(file_case.operation, file_case.path);
         EXPECT_TRUE(outcome.result.is_nil());
-        EXPECT_EQ(outcome.output, Records{});
+        EXPECT_EQ(texts_of(outcome.output, OutputType::error), file_case.expected_errors);
+        EXPECT_EQ(outcome.output.size(), file_case.expected_errors.size());
     }
 
     EXPECT_EQ(by_plugin.short_status(), file_case.expected_status);
@@ -510,6 +575,189 @@ INSTANTIATE_TEST_SUITE_P(Stage, FileOperation, testing::ValuesIn(staging_cases()
 INSTANTIATE_TEST_SUITE_P(Unstage, FileOperation, testing::ValuesIn(unstaging_cases()),
                          [](const auto &case_info) { return std::string(case_info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Discard, FileOperation, testing::ValuesIn(discarding_cases()),
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StageNothing, FileOperation, testing::ValuesIn(paths_naming_nothing("_stage_file")),
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(UnstageNothing, FileOperation, testing::ValuesIn(paths_naming_nothing("_unstage_file")),
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DiscardNothing, FileOperation, testing::ValuesIn(paths_naming_nothing("_discard_file")),
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
+
+// ------------------------------------------------------------ literal names
+
+// A name that libgit2 would read as a pattern, or trim, beside files that the
+// pattern would match. Each file is committed, then staged in a second
+// version and edited again in the working tree, so that it has three
+// versions: the operation must change only its own files' versions.
+struct LiteralNameCase {
+    const char *name;
+    std::string path;                    // what the editor passes
+    std::vector<std::string> targets;    // the files it stands for
+    std::vector<std::string> neighbours; // the files the pattern would match
+
+    friend void PrintTo(const LiteralNameCase &named, std::ostream *out) { *out << named.name; }
+};
+
+const std::string committed_version = "committed\n";
+const std::string staged_version = "staged version\n";
+const std::string working_version = "working version, edited again\n";
+
+std::vector<LiteralNameCase> literal_name_cases()
+{
+    return {
+        {"OpeningBracket", "a[1].txt", {"a[1].txt"}, {"a1.txt"}},
+        {"ClosingBracket", "[]a].txt", {"[]a].txt"}, {"].txt", "a.txt"}},
+        {"Star", "a*.txt", {"a*.txt"}, {"a.txt", "ab.txt"}},
+        {"StarAlone", "*", {"*"}, {"f.txt"}},
+        {"QuestionMark", "a?.txt", {"a?.txt"}, {"ab.txt"}},
+        {"Backslash", "a\\b.txt", {"a\\b.txt"}, {"ab.txt"}},
+        {"LeadingDash", "-n.txt", {"-n.txt"}, {"n.txt"}},
+        {"LeadingExclamationMark", "!a.txt", {"!a.txt"}, {"b.txt"}},
+        {"LeadingHash", "#a.txt", {"#a.txt"}, {"b.txt"}},
+        {"TrailingSpace", "a.txt ", {"a.txt "}, {"a.txt"}},
+        {"Spaces", " my file.txt", {" my file.txt"}, {"my file.txt"}},
+        {"TrailingCarriageReturn", "cr\r", {"cr\r"}, {"cr"}},
+        {"NonAscii", "\xC3\xA9?.txt", {"\xC3\xA9?.txt"}, {"\xC3\xA9x.txt"}},
+        {"FolderWithBrackets", "[d]", {"[d]/x.txt", "[d]/deep/y.txt"}, {"d", "[d].txt"}},
+    };
+}
+
+class LiteralName : public testing::TestWithParam<std::tuple<const char *, LiteralNameCase>> {};
+
+TEST_P(LiteralName, ChangesOnlyTheNamedFiles)
+{
+    const auto &[operation, named] = GetParam();
+    GitRunner git;
+    TempDir fixture("kelvo-staging");
+    const Repository repo{git, fixture / "repository"};
+    git.init(repo.work);
+    std::vector<std::string> files = named.targets;
+    files.insert(files.end(), named.neighbours.begin(), named.neighbours.end());
+    for (const std::string &file : files) {
+        repo.write(file, committed_version);
+    }
+    repo.commit("first");
+    std::vector<std::string> add = {"--literal-pathspecs", "add", "--"};
+    for (const std::string &file : files) {
+        repo.write(file, staged_version);
+        add.push_back(file);
+    }
+    repo.run(add);
+    for (const std::string &file : files) {
+        repo.write(file, working_version);
+    }
+    const std::string head = repo.run({"rev-parse", "HEAD"});
+
+    {
+        OpenRepository plugin(git, repo.work);
+        const CallOutcome outcome = plugin.call(operation, named.path);
+        EXPECT_EQ(outcome.output, Records{});
+    }
+
+    std::map<std::string, std::string> staged;
+    std::map<std::string, std::string> working;
+    for (const std::string &file : files) {
+        staged[file] = staged_version;
+        working[file] = working_version;
+    }
+    for (const std::string &file : named.targets) {
+        const std::string_view op(operation);
+        if (op == "_stage_file") {
+            staged[file] = working_version;
+        } else if (op == "_unstage_file") {
+            staged[file] = committed_version;
+        } else {
+            working[file] = staged_version;
+        }
+    }
+    EXPECT_EQ(repo.index_contents(), staged);
+    EXPECT_EQ(repo.working_tree(), working);
+    EXPECT_EQ(repo.run({"rev-parse", "HEAD"}), head);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LiteralName,
+                         testing::Combine(testing::Values("_stage_file", "_unstage_file", "_discard_file"),
+                                          testing::ValuesIn(literal_name_cases())),
+                         [](const auto &case_info) {
+                             const std::string_view op = std::get<0>(case_info.param);
+                             const char *prefix = op == "_stage_file"     ? "Stage"
+                                                  : op == "_unstage_file" ? "Unstage"
+                                                                          : "Discard";
+                             return std::string(prefix) + std::get<1>(case_info.param).name;
+                         });
+
+// ------------------------------------------------------------ symbolic links in the way
+
+// A tracked file or folder replaced by a symbolic link to a place outside the
+// working tree: discarding puts the tracked content back in place of the
+// link, as `git checkout -- PATH` does, and nothing outside is written or
+// removed.
+struct LinkCase {
+    const char *name;
+    bool folder_linked; // sub is the link; otherwise a.txt
+    const char *path;
+
+    friend void PrintTo(const LinkCase &link, std::ostream *out) { *out << link.name; }
+};
+
+class DiscardThroughSymbolicLink : public testing::TestWithParam<LinkCase> {};
+
+// Every file below a folder, by relative path, with its content.
+std::map<std::string, std::string> files_below(const fs::path &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+TEST_P(DiscardThroughSymbolicLink, ReplacesTheLinkAndLeavesTheOutsideAlone)
+{
+    const LinkCase &link = GetParam();
+    GitRunner git;
+    TempDir fixture("kelvo-staging");
+    const fs::path outside = fixture / "outside";
+    write_file(outside / "a.txt", "outside a\n");
+    write_file(outside / "sub" / "b.txt", "outside b\n");
+    const std::map<std::string, std::string> outside_before = files_below(outside);
+
+    const Repository by_plugin{git, fixture / "plugin"};
+    const Repository by_git{git, fixture / "git"};
+    for (const Repository *repo : {&by_plugin, &by_git}) {
+        git.init(repo->work);
+        repo->write("a.txt", "a\n");
+        repo->write("sub/b.txt", "b\n");
+        repo->write("sub/c.txt", "c\n");
+        repo->commit("first");
+        if (link.folder_linked) {
+            fs::remove_all(repo->work / "sub");
+            fs::create_directory_symlink(outside / "sub", repo->work / "sub");
+        } else {
+            fs::remove(repo->work / "a.txt");
+            fs::create_symlink(outside / "a.txt", repo->work / "a.txt");
+        }
+    }
+    by_git.run({"checkout", "--", link.path});
+
+    {
+        OpenRepository plugin(git, by_plugin.work);
+        EXPECT_EQ(plugin.call("_discard_file", link.path).output, Records{});
+    }
+
+    EXPECT_EQ(files_below(outside), outside_before);
+    EXPECT_FALSE(fs::is_symlink(by_plugin.work / (link.folder_linked ? "sub" : "a.txt")));
+    EXPECT_EQ(by_plugin.working_tree(), by_git.working_tree());
+    EXPECT_EQ(by_plugin.index_entries(), by_git.index_entries());
+    EXPECT_EQ(by_plugin.full_status(), by_git.full_status());
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, DiscardThroughSymbolicLink,
+                         testing::Values(LinkCase{"FileLinkedOutside", false, "a.txt"},
+                                         LinkCase{"FileInAFolderLinkedOutside", true, "sub/b.txt"},
+                                         LinkCase{"FolderLinkedOutside", true, "sub"}),
                          [](const auto &case_info) { return std::string(case_info.param.name); });
 
 // ------------------------------------------------------------ single scenarios
