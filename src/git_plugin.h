@@ -150,6 +150,11 @@ private:
     bool require_libgit2(const char *operation) const;
 
     CredentialSet credentials;
+    // What the last pull left: true after it merged, until _commit made a
+    // merge commit or _initialize opened a repository. _commit does not go by
+    // it: the repository's own MERGE_HEAD says whether a merge is in
+    // progress, also one that another program, or an earlier run of the
+    // editor, left, and none after the merge was aborted elsewhere.
     bool merge_commit_pending = false;
     RepositoryHandle repository;
     git_oid merge_source_id{};

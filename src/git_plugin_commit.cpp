@@ -2,7 +2,9 @@
 #include "git_plugin.h"
 #include "utf8_buffer.h"
 
+#include <new>
 #include <optional>
+#include <vector>
 
 using kelvo::String;
 
@@ -17,6 +19,7 @@ constexpr std::int32_t signature_line = 106;
 constexpr std::int32_t head_line = 109;
 constexpr std::int32_t parent_lookup_line = 113;
 constexpr std::int32_t create_commit_line = 118;
+constexpr std::int32_t merge_head_line = 131;
 constexpr std::int32_t merged_lookup_line = 133;
 constexpr std::int32_t create_merge_commit_line = 135;
 constexpr std::int32_t state_cleanup_line = 150;
@@ -32,6 +35,18 @@ constexpr const char *updated_reference = "HEAD";
 bool check(int code, std::int32_t line, const char *message, std::initializer_list<std::int32_t> ignored = {})
 {
     return GitPlugin::check_git_result(code, "_commit", GitPlugin::source_file, line, message, ignored);
+}
+
+// Collects the commits that MERGE_HEAD names, in its order; `payload` is a
+// std::vector<git_oid>.
+int collect_merge_head(const git_oid *id, void *payload) noexcept
+{
+    try {
+        static_cast<std::vector<git_oid> *>(payload)->push_back(*id);
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return GIT_EUSER;
+    }
 }
 
 } // namespace
@@ -96,8 +111,17 @@ void GitPlugin::_commit(const String &message)
 
     git_oid commit_id{};
 
-    if (!merge_commit_pending) {
-        // A merge state that another tool left behind is that tool's to end.
+    // The repository's own merge state decides, not what this object
+    // remembers: a merge aborted by another program is no merge any more, and
+    // one that another program, or an earlier run of the editor, left to
+    // commit is one. No MERGE_HEAD is the usual case.
+    std::vector<git_oid> merged_ids;
+    if (check(git_repository_mergehead_foreach(repository.get(), collect_merge_head, &merged_ids), merge_head_line,
+              "Could not read \"MERGE_HEAD\" file", {GIT_ENOTFOUND})) {
+        return;
+    }
+
+    if (merged_ids.empty()) {
         const git_commit *const first_parent = parent.get();
         (void)check(git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
                                         signature.get(), message_encoding, text->get(), tree.get(),
@@ -106,31 +130,35 @@ void GitPlugin::_commit(const String &message)
         return;
     }
 
-    // The merge that the last pull left to finish: HEAD's commit first, the
-    // merged commit second, under the editor's message as it is.
-    CommitHandle merged;
-    if (check(git_commit_lookup(merged.out(), repository.get(), &merge_source_id), merged_lookup_line,
-              "Could not lookup commit pointed to by HEAD")) {
-        return;
+    // The merge to finish: HEAD's commit first, then each commit that
+    // MERGE_HEAD names (one, after a pull), under the editor's message as it
+    // is.
+    std::vector<CommitHandle> merged(merged_ids.size());
+    for (std::size_t at = 0; at < merged_ids.size(); ++at) {
+        if (check(git_commit_lookup(merged[at].out(), repository.get(), &merged_ids[at]), merged_lookup_line,
+                  "Could not lookup commit pointed to by HEAD")) {
+            return;
+        }
     }
-    const git_commit *const head_commit = parent.get();
-    const git_commit *const merged_commit = merged.get();
     // A branch without commits has nothing to merge into: merging into it is
-    // a fast-forward to the merged commit, so the merged commit is the only
-    // parent. Its history stays in the branch, so the next pull finds it
-    // merged, and libgit2 is never handed an absent parent.
-    const int created = head_commit != nullptr
-                            ? git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
-                                                  signature.get(), message_encoding, text->get(), tree.get(), 2,
-                                                  head_commit, merged_commit)
-                            : git_commit_create_v(&commit_id, repository.get(), updated_reference, signature.get(),
-                                                  signature.get(), message_encoding, text->get(), tree.get(), 1,
-                                                  merged_commit);
-    if (check(created, create_merge_commit_line, "Could not create merge commit")) {
+    // a fast-forward, so the merged commits are the only parents. Their
+    // history stays in the branch, so the next pull finds them merged, and
+    // libgit2 is never handed an absent parent.
+    std::vector<const git_commit *> parents;
+    parents.reserve(merged.size() + 1);
+    if (parent) {
+        parents.push_back(parent.get());
+    }
+    for (const CommitHandle &commit : merged) {
+        parents.push_back(commit.get());
+    }
+    if (check(git_commit_create(&commit_id, repository.get(), updated_reference, signature.get(), signature.get(),
+                                message_encoding, text->get(), tree.get(), parents.size(), parents.data()),
+              create_merge_commit_line, "Could not create merge commit")) {
         return;
     }
-    // The merge is made: a failure to tidy up the merge state must not make
-    // the next commit a merge again.
+    // The merge is made: whatever the tidying up of its state answers, the
+    // last pull has nothing left to commit.
     merge_commit_pending = false;
     (void)check(git_repository_state_cleanup(repository.get()), state_cleanup_line, "Could not clean repository state");
 }

@@ -154,6 +154,9 @@ bool GitPlugin::_initialize(const String &project_path)
     if (!selected) {
         return false;
     }
+    // A merge that a pull left pending belongs to the repository it was
+    // made in; _commit reads the merge state from the repository itself.
+    merge_commit_pending = false;
     if (check_git_result(open_or_create_repository(repository.out(), *selected, discovered.has_value()),
                          "_initialize", source_file, init_line, "Could not initialize repository", {})) {
         return false;

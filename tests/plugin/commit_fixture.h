@@ -6,6 +6,7 @@
 
 #include "git_runner.h"
 #include "plugin_session.h"
+#include "process.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
 
@@ -18,6 +19,24 @@
 #include <vector>
 
 namespace kelvo::test {
+
+// Runs the host program as a user does, `kelvo-host --project PROJECT
+// COMMAND...`, with HOME (and the XDG folder) at `home`, where git's global
+// configuration holds the identity or nothing.
+inline ProcessResult run_host_program(const std::filesystem::path &project, const std::filesystem::path &home,
+                                      const std::vector<std::string> &command)
+{
+    std::vector<std::string> argv = {PluginSession::host_program_path().string(), "--library",
+                                     PluginSession::plugin_path().string(), "--project", project.string()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<std::string> environment = current_environment();
+    std::erase_if(environment, [](const std::string &entry) {
+        return entry.starts_with("HOME=") || entry.starts_with("XDG_CONFIG_HOME=");
+    });
+    environment.push_back("HOME=" + home.string());
+    environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    return run_process(argv, ProcessOptions{.working_directory = project, .environment = environment, .input = {}});
+}
 
 // What the user's global configuration holds when the plugin starts libgit2:
 // the runner's identity, or nothing at all.

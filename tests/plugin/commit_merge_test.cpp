@@ -1,8 +1,9 @@
 // _commit after a _pull that merged: the merge commit with HEAD's commit and
 // the merged one as parents, the merge state cleaned up after it, conflicts
-// refused until they are resolved, and a pending merge that outlived the
-// repository it belongs to. The remote is a bare repository in a temporary
-// folder, reached by its path.
+// refused until they are resolved, and the merge state followed where the
+// repository holds it: aborted outside the editor, left to another
+// repository, or committed by a later run of the host program. The remote is
+// a bare repository in a temporary folder, reached by its path.
 #include "commit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -140,56 +141,106 @@ TEST_F(CommitAfterPull, ConflictsAreRefusedAndTheResolvedMergeIsCommittedNext)
     expect_no_merge_state();
 }
 
-// The pending merge belongs to the object, not to the repository: after the
-// editor opens another repository that does not hold the merged commit, the
-// commit is refused at the lookup of that commit, every time, and nothing is
-// committed there.
-TEST_F(CommitAfterPull, PendingMergeWhoseCommitTheRepositoryLacksIsRefusedEveryTime)
+// A merge that the pull left and the user then aborted outside the editor
+// (git merge --abort) is no merge any more: the commit is an ordinary one on
+// HEAD's commit, and the remote's commit stays unmerged, for the next pull.
+TEST_F(CommitAfterPull, MergeAbortedOutsideTheEditorGivesAnOrdinaryCommit)
 {
     const std::string merged = build_diverged(false);
+    const std::string local = id_of("HEAD");
+    open();
+    pull_expecting(merge_staged);
+    run({"merge", "--abort"});
+    write("after-abort.txt", "after\n");
+    run({"add", "after-abort.txt"});
+    const std::string staged_tree = trimmed({"write-tree"});
+
+    const CallOutcome outcome = commit("after the abort");
+
+    EXPECT_EQ(outcome.output, nothing_shown);
+    EXPECT_EQ(parents_of("HEAD"), std::vector<std::string>{local});
+    EXPECT_EQ(id_of("HEAD^{tree}"), staged_tree);
+    EXPECT_NE(git.try_run(work(), {"merge-base", "--is-ancestor", merged, "HEAD"}).exit_code, 0)
+        << "the remote's commit was recorded as merged";
+    expect_no_merge_state();
+}
+
+// The pending merge belongs to its repository: another repository that the
+// editor opens meanwhile, in no merge of its own, gets ordinary commits, and
+// the merge is still there to commit when the editor comes back.
+TEST_F(CommitAfterPull, PendingMergeStaysWithItsRepository)
+{
+    const std::string merged = build_diverged(false);
+    const std::string local = id_of("HEAD");
     open();
     pull_expecting(merge_staged);
     git.init(elsewhere.path());
     write_file(elsewhere / "e.txt", "e\n");
     git.commit_all(elsewhere.path(), "elsewhere");
-    const std::string before = git(elsewhere.path(), {"rev-parse", "HEAD"});
+    std::string parent = git(elsewhere.path(), {"rev-parse", "HEAD"}).substr(0, 40);
     ASSERT_EQ(session().call("_initialize", elsewhere.path().string()).result, kelvo::host::Value(true));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const CallOutcome outcome = commit("not a merge here");
-        EXPECT_EQ(outcome.output,
-                  Records{pushed_error("GitPlugin: Could not lookup commit pointed to by HEAD. Error -3: object not "
-                                       "found - no match for id (" +
-                                       merged + ") in kelvo-git-plugin/src/git_plugin:_commit#L133")})
-            << "attempt " << attempt;
+        write_file(elsewhere / "e.txt", std::string(static_cast<std::size_t>(attempt) + 2, 'e') + "\n");
+        git(elsewhere.path(), {"add", "e.txt"});
+        EXPECT_EQ(commit("ordinary here").output, nothing_shown) << "attempt " << attempt;
+        EXPECT_EQ(parents_of("HEAD", elsewhere.path()), std::vector<std::string>{parent}) << "attempt " << attempt;
+        parent = git(elsewhere.path(), {"rev-parse", "HEAD"}).substr(0, 40);
     }
-    EXPECT_EQ(git(elsewhere.path(), {"rev-parse", "HEAD"}), before);
+
+    ASSERT_EQ(session().call("_initialize", work().string()).result, kelvo::host::Value(true));
+    EXPECT_EQ(commit("Merge upstream").output, nothing_shown);
+    EXPECT_EQ(parents_of("HEAD"), (std::vector<std::string>{local, merged}));
+    expect_no_merge_state();
 }
 
-// A pending merge on a branch without commits: merging into an empty branch
-// is a fast-forward, so the commit's one parent is the merged commit, the
-// merge is no longer pending, and the next commit is an ordinary one.
-TEST_F(CommitAfterPull, PendingMergeOnABranchWithoutCommitsGetsTheMergedCommitAsItsOnlyParent)
+// A merge state on a branch without commits (another repository that holds
+// the merged commit): merging into an empty branch is a fast-forward, so the
+// commit's one parent is the merged commit, the merge state ends, and the
+// next commit is an ordinary one.
+TEST_F(CommitAfterPull, MergeStateOnABranchWithoutCommitsGetsTheMergedCommitAsItsOnlyParent)
 {
     const std::string merged = build_diverged(false);
-    open();
-    pull_expecting(merge_staged);
-    // The other repository holds the merged commit, but no branch has one.
     git.init(elsewhere.path());
     git(elsewhere.path(), {"fetch", "-q", upstream().string(), "main"});
+    write_file(elsewhere / ".git" / "MERGE_HEAD", merged + "\n");
     write_file(elsewhere / "e.txt", "e\n");
     git(elsewhere.path(), {"add", "e.txt"});
-    ASSERT_EQ(session().call("_initialize", elsewhere.path().string()).result, kelvo::host::Value(true));
+    open_at(elsewhere.path(), kelvo::test::Identity::runner, true);
 
     const CallOutcome outcome = commit("first, on top of the merged history");
 
     EXPECT_EQ(outcome.output, nothing_shown);
     EXPECT_EQ(parents_of("refs/heads/main", elsewhere.path()), std::vector<std::string>{merged});
     EXPECT_EQ(git(elsewhere.path(), {"ls-tree", "--name-only", "HEAD"}), "e.txt\n");
+    EXPECT_FALSE(fs::exists(elsewhere / ".git" / "MERGE_HEAD"));
 
     const std::string first = git(elsewhere.path(), {"rev-parse", "HEAD"}).substr(0, 40);
     EXPECT_EQ(commit("ordinary again").output, nothing_shown);
     EXPECT_EQ(parents_of("HEAD", elsewhere.path()), std::vector<std::string>{first});
+}
+
+// The editor closed between the pull and the commit: one run of the host
+// program pulls and leaves the merge, the next one commits it as the merge
+// commit, and the merge state ends.
+TEST_F(CommitAfterPull, MergeLeftByOneRunOfTheHostIsCommittedByTheNext)
+{
+    const std::string merged = build_diverged(false);
+    const std::string local = id_of("HEAD");
+
+    const kelvo::test::ProcessResult pulled = kelvo::test::run_host_program(work(), git.home(), {"pull", "origin"});
+    EXPECT_NE(pulled.err.find("GitPlugin: Changes are staged. Make a merge commit."), std::string::npos)
+        << pulled.out << pulled.err;
+    ASSERT_TRUE(fs::exists(work() / ".git" / "MERGE_HEAD")) << pulled.out << pulled.err;
+    EXPECT_EQ(id_of("HEAD"), local);
+
+    const kelvo::test::ProcessResult committed =
+        kelvo::test::run_host_program(work(), git.home(), {"commit", "Merge upstream"});
+
+    EXPECT_EQ(committed.exit_code, 0) << committed.out << committed.err;
+    EXPECT_EQ(parents_of("HEAD"), (std::vector<std::string>{local, merged}));
+    EXPECT_EQ(git(work(), {"ls-tree", "--name-only", "HEAD"}), "local.txt\nshared.txt\nupstream.txt\n");
+    expect_no_merge_state();
 }
 
 } // namespace

@@ -309,49 +309,86 @@ TEST_F(Commit, ConflictsInTheIndexAreRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(fs::exists(work() / ".git" / "MERGE_HEAD"));
 }
 
+enum class ForeignMerge { stopped_before_committing, conflict_resolved_and_staged, octopus };
+
 struct ForeignMergeCase {
     const char *name;
-    bool conflicted; // resolved and staged by hand before the commit
+    ForeignMerge merge;
 
     friend void PrintTo(const ForeignMergeCase &merge, std::ostream *out) { *out << merge.name; }
 };
 
 class CommitInForeignMergeState : public CommitFixture, public testing::WithParamInterface<ForeignMergeCase> {};
 
-// A merge that git itself started is none of the plugin's: the commit is an
-// ordinary one with HEAD's commit as its only parent, and git's merge state
-// stays for git to finish or abort.
-TEST_P(CommitInForeignMergeState, IsAPlainCommitAndTheMergeStateStays)
+// A merge that git itself started and left to commit is finished by the
+// editor's commit: HEAD's commit first, then every commit that MERGE_HEAD
+// names, in its order, over the staged tree; git's merge state is cleaned up.
+TEST_P(CommitInForeignMergeState, IsTheMergeCommitAndEndsTheMergeState)
 {
-    std::string merged;
-    if (GetParam().conflicted) {
-        merged = build_conflicted_merge();
+    std::vector<std::string> merged;
+    switch (GetParam().merge) {
+    case ForeignMerge::conflict_resolved_and_staged:
+        merged = {build_conflicted_merge()};
         write("shared.txt", "resolved\n");
         run({"add", "shared.txt"});
-    } else {
-        merged = build_branches();
+        break;
+    case ForeignMerge::stopped_before_committing:
+        merged = {build_branches()};
         run({"merge", "-q", "--no-ff", "--no-commit", "topic"});
+        break;
+    case ForeignMerge::octopus:
+        merged = {build_branches()};
+        run({"checkout", "-q", "-b", "second", "main~1"});
+        write("second.txt", "second\n");
+        git.commit_all(work(), "on second");
+        run({"checkout", "-q", "main"});
+        merged.push_back(id_of("second"));
+        run({"merge", "-q", "--no-ff", "--no-commit", "topic", "second"});
+        break;
     }
-    const std::string before = id_of("HEAD");
-    const std::string merge_head = read_file(work() / ".git" / "MERGE_HEAD");
+    std::vector<std::string> parents = {id_of("HEAD")};
+    parents.insert(parents.end(), merged.begin(), merged.end());
+    ASSERT_TRUE(fs::exists(work() / ".git" / "MERGE_HEAD"));
     const std::string staged_tree = trimmed({"write-tree"});
 
     open();
-    const CallOutcome outcome = commit("plain, not a merge");
+    const CallOutcome outcome = commit("finished in the editor");
 
     EXPECT_EQ(outcome.output, nothing_shown);
-    EXPECT_EQ(parents_of("HEAD"), std::vector<std::string>{before});
+    EXPECT_EQ(parents_of("HEAD"), parents);
     EXPECT_EQ(id_of("HEAD^{tree}"), staged_tree);
-    ASSERT_TRUE(fs::exists(work() / ".git" / "MERGE_HEAD"));
-    EXPECT_EQ(read_file(work() / ".git" / "MERGE_HEAD"), merge_head);
-    EXPECT_EQ(merge_head, merged + "\n");
-    EXPECT_TRUE(fs::exists(work() / ".git" / "MERGE_MSG"));
+    EXPECT_EQ(git(work(), {"log", "-1", "--format=%B"}), "finished in the editor\n");
+    for (const char *name : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE"}) {
+        EXPECT_FALSE(fs::exists(work() / ".git" / name)) << name << " was left behind";
+    }
+    EXPECT_EQ(git(work(), {"status", "--porcelain"}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ForeignMerges, CommitInForeignMergeState,
-                         testing::Values(ForeignMergeCase{"StoppedBeforeCommitting", false},
-                                         ForeignMergeCase{"ConflictResolvedAndStaged", true}),
+                         testing::Values(ForeignMergeCase{"StoppedBeforeCommitting", ForeignMerge::stopped_before_committing},
+                                         ForeignMergeCase{"ConflictResolvedAndStaged",
+                                                          ForeignMerge::conflict_resolved_and_staged},
+                                         ForeignMergeCase{"Octopus", ForeignMerge::octopus}),
                          [](const auto &case_info) { return std::string(case_info.param.name); });
+
+// A MERGE_HEAD that does not name commits: the merge cannot be finished, so
+// nothing is committed and the merge state stays as it was.
+TEST_F(Commit, MergeHeadThatCannotBeReadIsReportedAndNothingIsCommitted)
+{
+    build_branches();
+    run({"merge", "-q", "--no-ff", "--no-commit", "topic"});
+    write_file(work() / ".git" / "MERGE_HEAD", "not a commit id\n");
+    const std::string before = id_of("HEAD");
+
+    open();
+    const CallOutcome outcome = commit("not yet");
+
+    EXPECT_EQ(outcome.output, Records{pushed_error("GitPlugin: Could not read \"MERGE_HEAD\" file. Error -1: unable "
+                                                   "to parse OID - invalid length in "
+                                                   "kelvo-git-plugin/src/git_plugin:_commit#L131")});
+    EXPECT_EQ(id_of("HEAD"), before);
+    EXPECT_EQ(read_file(work() / ".git" / "MERGE_HEAD"), "not a commit id\n");
+}
 
 // ---------------------------------------------------------------- without a repository
 
@@ -460,21 +497,7 @@ TEST_F(Commit, MatchesGitsTreesOnGeneratedChanges)
 // HOME (and the XDG folder) hold the identity or nothing.
 kelvo::test::ProcessResult run_host_commit(const fs::path &project, const fs::path &home, const std::string &message)
 {
-    const std::vector<std::string> argv = {PluginSession::host_program_path().string(),
-                                           "--library",
-                                           PluginSession::plugin_path().string(),
-                                           "--project",
-                                           project.string(),
-                                           "commit",
-                                           message};
-    std::vector<std::string> environment = kelvo::test::current_environment();
-    std::erase_if(environment, [](const std::string &entry) {
-        return entry.starts_with("HOME=") || entry.starts_with("XDG_CONFIG_HOME=");
-    });
-    environment.push_back("HOME=" + home.string());
-    environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    return kelvo::test::run_process(
-        argv, kelvo::test::ProcessOptions{.working_directory = project, .environment = environment, .input = {}});
+    return kelvo::test::run_host_program(project, home, {"commit", message});
 }
 
 TEST_F(Commit, HostProgramCommitsWhatIsStaged)
