@@ -20,14 +20,14 @@
 
 namespace kelvo::test {
 
-// Runs the host program as a user does, `kelvo-host --project PROJECT
-// COMMAND...`, with HOME (and the XDG folder) at `home`, where git's global
+// Runs the host program (the one the tests drive, see PluginSession::host_command)
+// as a user does, `kelvo-host --project PROJECT COMMAND...`, with HOME (and the XDG folder) at `home`, where git's global
 // configuration holds the identity or nothing.
 inline ProcessResult run_host_program(const std::filesystem::path &project, const std::filesystem::path &home,
                                       const std::vector<std::string> &command)
 {
-    std::vector<std::string> argv = {PluginSession::host_program_path().string(), "--library",
-                                     PluginSession::plugin_path().string(), "--project", project.string()};
+    std::vector<std::string> argv = PluginSession::host_command();
+    argv.insert(argv.end(), {"--project", project.string()});
     argv.insert(argv.end(), command.begin(), command.end());
     std::vector<std::string> environment = current_environment();
     std::erase_if(environment, [](const std::string &entry) {

@@ -1,7 +1,9 @@
 // The command-line contract end to end: kelvo-host --jsonl on the built plugin.
 #include "git_runner.h"
+#include "host_program_connection.h"
 #include "plugin_session.h"
 #include "process.h"
+#include "scoped_environment.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +12,11 @@
 
 namespace {
 
+using kelvo::host::Array;
+using kelvo::host::Value;
+using kelvo::test::CallOutcome;
 using kelvo::test::GitRunner;
+using kelvo::test::HostProgramConnection;
 using kelvo::test::PluginSession;
 using kelvo::test::ProcessOptions;
 using kelvo::test::ProcessResult;
@@ -29,10 +35,9 @@ std::vector<json> json_lines(const std::string &text)
 
 ProcessResult run_host(const TempDir &project, const std::string &input)
 {
-    return kelvo::test::run_process({PluginSession::host_program_path().string(), "--library",
-                                     PluginSession::plugin_path().string(), "--project", project.path().string(),
-                                     "--jsonl"},
-                                    ProcessOptions{.working_directory = project.path(), .environment = {}, .input = input});
+    std::vector<std::string> argv = PluginSession::host_command();
+    argv.insert(argv.end(), {"--project", project.path().string(), "--jsonl"});
+    return kelvo::test::run_process(argv, ProcessOptions{.working_directory = project.path(), .environment = {}, .input = input});
 }
 
 TEST(HostProgram, AnswersGetVcsNameWithGit)
@@ -88,9 +93,10 @@ TEST(HostProgram, LogShowsEachCommitsTimeInItsOwnZone)
         git.commit_all(project.path(), "commit " + std::to_string(i));
     }
 
+    std::vector<std::string> argv = PluginSession::host_command();
+    argv.insert(argv.end(), {"--project", project.path().string(), "log", "-n", std::to_string(cases.size())});
     const ProcessResult run = kelvo::test::run_process(
-        {PluginSession::host_program_path().string(), "--library", PluginSession::plugin_path().string(),
-         "--project", project.path().string(), "log", "-n", std::to_string(cases.size())},
+        argv,
         ProcessOptions{.working_directory = project.path(), .environment = {}, .input = {}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::string> shown;
@@ -105,6 +111,75 @@ TEST(HostProgram, LogShowsEachCommitsTimeInItsOwnZone)
         expected.emplace_back(it->shown);
     }
     EXPECT_EQ(shown, expected) << run.out;
+}
+
+// The session back end that drives a host program, against the editor in
+// this process: the same calls on the same repository answer the same values,
+// with the same element types, and show the same records, located ones
+// included. Skipped when the sessions drive a host program themselves.
+TEST(HostProgramSession, AnswersAndShowsWhatTheEditorInProcessDoes)
+{
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
+    GitRunner git;
+    TempDir project("kelvo-project");
+    git.init(project.path());
+    kelvo::test::write_file(project / "a.txt", "one\ntwo\n");
+    git.commit_all(project.path(), "first");
+    git(project.path(), {"remote", "add", "origin", "https://example.invalid/repo.git"});
+    kelvo::test::write_file(project / "a.txt", "one\n2\n");
+    kelvo::test::write_file(project / "new.txt", "new\n");
+
+    struct Call {
+        std::string operation;
+        std::vector<Value> arguments;
+    };
+    const Value path = Value::text(project.path().string());
+    // Nothing here changes the repository, so both back ends see the same one.
+    const std::vector<Call> calls = {
+        {"_get_vcs_name", {}},
+        {"_get_branch_list", {}}, // refused before _initialize: a pushed error
+        {"_initialize", {Value::text("")}}, // refused with a located error
+        {"_initialize", {path}},
+        {"_get_modified_files_data", {}},
+        {"_get_diff", {Value::text("a.txt"), Value(2)}},
+        {"_get_previous_commits", {Value(5)}},
+        {"_get_branch_list", {}},
+        {"_get_remotes", {}},
+        {"_get_current_branch_name", {}},
+        {"_get_line_diff", {Value::text("a.txt"), Value::text("one\nthree\n")}},
+        {"_checkout_branch", {Value::text("no-such-branch")}},
+        {"_remove_branch", {Value::text("no-such-branch")}},
+        {"_shut_down", {}},
+    };
+
+    const kelvo::test::ScopedEnvironment home("HOME", git.home().string());
+    std::vector<CallOutcome> in_process;
+    {
+        PluginSession session({.editor = {.project_dir = project.path()}});
+        for (const Call &call : calls) {
+            in_process.push_back(session.call_with(call.operation, call.arguments));
+        }
+    }
+    HostProgramConnection program({PluginSession::host_program_path().string(), "--library",
+                                   PluginSession::plugin_path().string()},
+                                  project.path(), {});
+    bool located_seen = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const CallOutcome answered = program.call(calls[i].operation, calls[i].arguments);
+        const std::string &operation = calls[i].operation;
+        EXPECT_EQ(answered.result, in_process[i].result) << operation;
+        EXPECT_EQ(answered.result.type(), in_process[i].result.type()) << operation;
+        if (answered.result.is<Array>() && in_process[i].result.is<Array>()) {
+            EXPECT_EQ(answered.result.as<Array>().element_type(), in_process[i].result.as<Array>().element_type())
+                << operation;
+        }
+        EXPECT_EQ(answered.output, in_process[i].output) << operation;
+        for (const kelvo::host::OutputRecord &record : answered.output) {
+            located_seen = located_seen || record.location.has_value();
+        }
+    }
+    EXPECT_TRUE(located_seen) << "no call showed a located record, so their form went unchecked";
+    EXPECT_THROW((void)program.call("_get_diffs", {}), kelvo::host::CallError);
 }
 
 } // namespace

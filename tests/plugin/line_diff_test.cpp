@@ -490,9 +490,10 @@ TEST(LineDiffHostProgram, PathFirstTextSecond)
     std::vector<std::string> environment = kelvo::test::current_environment();
     std::erase_if(environment, [](const std::string &entry) { return entry.starts_with("HOME="); });
     environment.push_back("HOME=" + repository.git.home().string());
+    std::vector<std::string> argv = PluginSession::host_command();
+    argv.insert(argv.end(), {"--project", repository.work.string(), "line-diff", "file.txt"});
     const kelvo::test::ProcessResult run = kelvo::test::run_process(
-        {PluginSession::host_program_path().string(), "--library", PluginSession::plugin_path().string(),
-         "--project", repository.work.string(), "line-diff", "file.txt"},
+        argv,
         {.working_directory = repository.work, .environment = environment,
          .input = ten_lines_with({{2, "two\n"}, {8, ""}})});
     EXPECT_EQ(run.exit_code, 0) << run.err;

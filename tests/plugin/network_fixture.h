@@ -29,6 +29,7 @@ namespace kelvo::test {
 
 enum class Transport {
     local_path, // a folder path: libgit2's local transport, no server
+    file_url,   // the same folder as a file:// URL
     git_daemon, // git:// on 127.0.0.1
     smart_http, // http:// on 127.0.0.1, behind basic authentication
     https,      // the same over TLS, with a throw-away authority
@@ -40,6 +41,8 @@ inline const char *name_of(Transport transport)
     switch (transport) {
     case Transport::local_path:
         return "local_path";
+    case Transport::file_url:
+        return "file_url";
     case Transport::git_daemon:
         return "git_daemon";
     case Transport::smart_http:
@@ -155,6 +158,9 @@ public:
         }
         if (ssh_) {
             return ssh_->url(server_ / relative);
+        }
+        if (transport_ == Transport::file_url) {
+            return "file://" + (server_ / relative).string();
         }
         return (server_ / relative).string();
     }

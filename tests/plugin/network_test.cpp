@@ -1,6 +1,7 @@
 // _fetch and _push as the editor calls them, against remotes that the tests
-// make and serve themselves: a folder path and git daemon on 127.0.0.1. What
-// the plugin did is read back with the git command line.
+// make and serve themselves: a folder path or file:// URL, and git daemon,
+// HTTP(S) and sshd on 127.0.0.1. What the plugin did is read back with the git
+// command line.
 #include "network_fixture.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST_P(PushForce, OnlyAForcedPushOverwritesADivergedBranch)
 
 INSTANTIATE_TEST_SUITE_P(
     Transports, PushForce,
-    testing::Combine(testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+    testing::Combine(testing::Values(Transport::local_path, Transport::file_url, Transport::git_daemon, Transport::smart_http,
                                      Transport::https, Transport::ssh),
                      testing::Values(ForceCase{"plain_fast_forward", 0, false, true},
                                      ForceCase{"forced_fast_forward", 1, false, true},
@@ -655,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SshRefusalCase> &case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Transports, FetchPush,
-                         testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+                         testing::Values(Transport::local_path, Transport::file_url, Transport::git_daemon, Transport::smart_http,
                                          Transport::https, Transport::ssh),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));

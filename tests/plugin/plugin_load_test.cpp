@@ -42,6 +42,7 @@ SessionOptions without_plugin_object(kelvo::host::EditorOptions editor = {})
 
 TEST(PluginLoad, AsksForTheEditorLevelAndRegistersGitPluginThere)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
 
     const KXInitialization &record = session.library().initialization();
@@ -56,6 +57,7 @@ TEST(PluginLoad, AsksForTheEditorLevelAndRegistersGitPluginThere)
 
 TEST(PluginLoad, RegistersAPlainExposedClassWithTheClassNameAsUserData)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
     const std::optional<kelvo::host::RegisteredClass> git_plugin = session.editor().find_class("GitPlugin");
     ASSERT_TRUE(git_plugin.has_value());
@@ -81,6 +83,7 @@ TEST(PluginLoad, RegistersAPlainExposedClassWithTheClassNameAsUserData)
 
 TEST(PluginLoad, BindsTheTwentyThreeOperationsAndNothingElse)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
     for (const kelvo::host::OperationSignature &operation : kelvo::host::vcs_operations()) {
         EXPECT_NE(session.editor().get_virtual("GitPlugin", operation.name), nullptr) << operation.name;
@@ -91,6 +94,7 @@ TEST(PluginLoad, BindsTheTwentyThreeOperationsAndNothingElse)
 
 TEST(PluginLoad, AGitPluginObjectNamesItsClassAndIdInItsText)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
     session.editor().set_next_instance_id(42);
     const kelvo::host::Instance plugin = session.editor().create_instance("GitPlugin");
@@ -102,6 +106,7 @@ TEST(PluginLoad, AGitPluginObjectNamesItsClassAndIdInItsText)
 // are driven here through the record directly: nothing may happen at them.
 TEST(PluginLoad, LevelsBelowTheEditorLevelDoNothing)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
     const KXInitialization record = session.library().initialization();
     session.editor().clear_journal();
@@ -120,6 +125,7 @@ TEST(PluginLoad, LevelsBelowTheEditorLevelDoNothing)
 
 TEST(PluginLoad, UnloadingUnregistersGitPluginAtTheEditorLevel)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session(without_plugin_object());
     session.editor().clear_journal();
     session.unload();
@@ -135,6 +141,7 @@ TEST(PluginLoad, UnloadingUnregistersGitPluginAtTheEditorLevel)
 // sanitizer build) and the unload itself runs cleanly.
 TEST(PluginLoad, UnloadsCleanlyAfterAnObjectFreedWithoutShutDown)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session;
     ASSERT_EQ(session.call("_initialize", session.project_dir().string()).result, kelvo::host::Value(true));
     kelvo::host::Instance second = session.editor().create_instance("GitPlugin");
@@ -164,6 +171,7 @@ class FailingEntropy : public testing::TestWithParam<EntropyFault> {};
 // then the one set-up error, and GitPlugin is never registered.
 TEST_P(FailingEntropy, FailsTheSetUpAndRegistersNothing)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     const EntropyFault &fault = GetParam();
     kelvo::host::EditorOptions editor;
     editor.os_singleton = fault.os_singleton;

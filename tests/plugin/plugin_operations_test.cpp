@@ -105,6 +105,7 @@ TEST(GitPluginGuard, ShutDownWithoutAStartOfItsOwnAnswersFalseEveryTime)
 
 TEST(GitPluginGuard, TheGuardIsPerObject)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session;
     kelvo::host::Instance second = session.editor().create_instance("GitPlugin");
     EXPECT_EQ(second.call("_get_branch_list", {}), empty_array_of(KX_VARIANT_TYPE_STRING));
@@ -129,8 +130,10 @@ TEST(GitPluginVcsName, AnswersGitInEveryState)
     expect_git("after _shut_down");
     session.call("_set_credentials", "user", "secret", "a.pub", "a", "phrase");
     expect_git("after _set_credentials");
-    session.plugin().recreate();
-    expect_git("after the editor recreated the object");
+    if (PluginSession::in_process()) { // a host program makes its one object once
+        session.plugin().recreate();
+        expect_git("after the editor recreated the object");
+    }
 }
 
 TEST(GitPluginCredentials, TakesFiveStringsSilently)
@@ -171,6 +174,7 @@ TEST(GitPluginAdapters, AcceptTheEditorsRawArgumentForms)
 // The boolean operations write exactly one byte, 0 or 1, and nothing past it.
 TEST(GitPluginAdapters, BooleanResultsAreOneByte)
 {
+    KELVO_NEEDS_EDITOR_IN_PROCESS();
     PluginSession session;
     const kelvo::host::String path = kelvo::host::String::from_utf8(session.project_dir().string());
     const kelvo::host::String branch = kelvo::host::String::from_utf8("main");

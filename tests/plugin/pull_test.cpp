@@ -214,7 +214,7 @@ TEST_P(Pull, AMissingRemoteFailsTheLookup)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Pull,
-                         testing::Values(Transport::local_path, Transport::git_daemon, Transport::smart_http,
+                         testing::Values(Transport::local_path, Transport::file_url, Transport::git_daemon, Transport::smart_http,
                                          Transport::https, Transport::ssh),
                          [](const testing::TestParamInfo<Transport> &case_info) {
                              return std::string(kelvo::test::name_of(case_info.param));

@@ -47,8 +47,8 @@ std::vector<std::string> columns_of(const std::string &line)
 
 ProcessResult run_host(const GitRunner &git, const fs::path &project, const std::vector<std::string> &command)
 {
-    std::vector<std::string> argv = {PluginSession::host_program_path().string(), "--library",
-                                     PluginSession::plugin_path().string(), "--project", project.string()};
+    std::vector<std::string> argv = PluginSession::host_command();
+    argv.insert(argv.end(), {"--project", project.string()});
     argv.insert(argv.end(), command.begin(), command.end());
     // The plugin reads git's global configuration under HOME: the runner's.
     std::vector<std::string> environment = kelvo::test::current_environment();

@@ -1,7 +1,10 @@
 #include "plugin_session.h"
 
+#include "host_program_connection.h"
+
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <ostream>
 #include <stdexcept>
 
@@ -18,6 +21,57 @@ std::filesystem::path PluginSession::plugin_path() { return KELVO_GIT_PLUGIN_PAT
 
 std::filesystem::path PluginSession::host_program_path() { return KELVO_HOST_PROGRAM_PATH; }
 
+namespace {
+
+// The words of KELVO_TEST_HOST_COMMAND, read once; empty when it is not set.
+const std::vector<std::string> &given_host_command()
+{
+    static const std::vector<std::string> words = [] {
+        const char *text = std::getenv("KELVO_TEST_HOST_COMMAND");
+        if (text == nullptr || *text == '\0') {
+            return std::vector<std::string>{};
+        }
+        try {
+            auto parsed = nlohmann::json::parse(text).get<std::vector<std::string>>();
+            if (!parsed.empty()) {
+                return parsed;
+            }
+        } catch (const nlohmann::json::exception &) {
+        }
+        throw std::invalid_argument(std::string("KELVO_TEST_HOST_COMMAND must be a JSON array of the command's words, "
+                                                "not: ") +
+                                    text);
+    }();
+    return words;
+}
+
+// The editor options a host program takes from its command line.
+void require_host_program_options(const host::EditorOptions &options, bool create_plugin)
+{
+    const host::EditorOptions plain{};
+    const host::InterfaceVersion version = options.reported_version;
+    const bool same_version = version.major == plain.reported_version.major &&
+                              version.minor == plain.reported_version.minor &&
+                              version.patch == plain.reported_version.patch;
+    if (!create_plugin || !options.os_singleton || options.entropy_size_delta != 0 || !same_version ||
+        !options.hidden_functions.empty() || options.output_listener) {
+        throw std::logic_error("a host program takes only the project folder and the CA file: this test needs the "
+                               "editor in process (KELVO_NEEDS_EDITOR_IN_PROCESS)");
+    }
+}
+
+} // namespace
+
+bool PluginSession::in_process() { return given_host_command().empty(); }
+
+std::vector<std::string> PluginSession::host_command()
+{
+    if (!in_process()) {
+        return given_host_command();
+    }
+    return {host_program_path().string(), "--library", plugin_path().string()};
+}
+
 PluginSession::PluginSession(SessionOptions options)
 {
     if (options.editor.project_dir.empty()) {
@@ -25,6 +79,11 @@ PluginSession::PluginSession(SessionOptions options)
         options.editor.project_dir = own_project_->path();
     }
     project_dir_ = options.editor.project_dir;
+    if (!in_process()) {
+        require_host_program_options(options.editor, options.create_plugin);
+        program_ = std::make_unique<HostProgramConnection>(given_host_command(), project_dir_, options.editor.ca_file);
+        return;
+    }
     editor_.emplace(std::move(options.editor));
     library_.emplace(editor_->load_library(plugin_path()));
     if (options.create_plugin) {
@@ -34,10 +93,33 @@ PluginSession::PluginSession(SessionOptions options)
 
 PluginSession::~PluginSession()
 {
+    program_.reset();
     // Instances before their library, the library before the editor.
     plugin_.reset();
     library_.reset();
     editor_.reset();
+}
+
+host::Editor &PluginSession::editor()
+{
+    if (!editor_) {
+        throw std::logic_error("the editor runs in the host program, not in this process");
+    }
+    return *editor_;
+}
+
+host::LoadedLibrary &PluginSession::library()
+{
+    if (!library_) {
+        throw std::logic_error("the plugin is loaded in the host program, not in this process");
+    }
+    return *library_;
+}
+
+std::vector<host::OutputRecord> PluginSession::take_output()
+{
+    // A host program shows what it records outside calls on its standard error.
+    return editor_ ? editor_->take_output() : std::vector<host::OutputRecord>{};
 }
 
 host::Instance &PluginSession::plugin()
@@ -50,6 +132,9 @@ host::Instance &PluginSession::plugin()
 
 CallOutcome PluginSession::call_with(std::string_view operation, const std::vector<host::Value> &arguments)
 {
+    if (program_) {
+        return program_->call(operation, arguments);
+    }
     editor_->take_output(); // what came before belongs to no call of the test
     CallOutcome outcome;
     outcome.result = plugin().call(operation, arguments);
@@ -59,6 +144,9 @@ CallOutcome PluginSession::call_with(std::string_view operation, const std::vect
 
 void PluginSession::unload()
 {
+    if (program_) {
+        throw std::logic_error("a host program unloads the plugin only as it ends");
+    }
     plugin_.reset();
     if (library_) {
         library_->unload();

@@ -4,15 +4,20 @@
 
 #include <kelvo_host/editor.hpp>
 
+#include <gtest/gtest.h>
+
 #include <concepts>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvo::test {
+
+class HostProgramConnection;
 
 // What one operation answered, and everything the editor showed meanwhile.
 struct CallOutcome {
@@ -28,11 +33,21 @@ struct SessionOptions {
     bool create_plugin = true;
 };
 
-// The real plugin, loaded into the stand-in editor in this process, with one
-// GitPlugin object, driven as the editor drives it:
+// The real plugin with one GitPlugin object, driven as the editor drives it:
 //
 //   PluginSession session;
 //   CallOutcome outcome = session.call("_get_diff", "HEAD", 0);
+//
+// By default the plugin is loaded into the stand-in editor in this process.
+// When the environment variable KELVO_TEST_HOST_COMMAND holds a command (a
+// JSON array of its words, e.g. ["wine", "/b/kelvo-host.exe", "--library",
+// "/b/kelvo-git-plugin.dll"]), every session instead starts that host program
+// with --jsonl and talks to it: that is how the same tests drive the Windows
+// build under Wine. Such a session takes only the project folder and CA file
+// of the editor's options, shows nothing recorded outside calls (the program
+// writes that to its standard error) and cannot give the editor, library or
+// object themselves: tests that reach into them begin with
+// KELVO_NEEDS_EDITOR_IN_PROCESS().
 //
 // Arguments are C++ values: text (const char *, std::string, std::string_view)
 // becomes an editor String, integers a 64-bit editor integer, bool a one-byte
@@ -54,22 +69,32 @@ public:
     }
     CallOutcome call_with(std::string_view operation, const std::vector<host::Value> &arguments);
 
+    // Whether sessions load the plugin into this process (no host command given).
+    static bool in_process();
+
     // Frees the GitPlugin object and unloads the library now, for tests of
     // what unloading does; the editor lives on.
     void unload();
 
-    [[nodiscard]] host::Editor &editor() noexcept { return *editor_; }
-    [[nodiscard]] host::LoadedLibrary &library() noexcept { return *library_; }
+    // The editor and the plugin library in this process; throws
+    // std::logic_error when the session drives a host program.
+    [[nodiscard]] host::Editor &editor();
+    [[nodiscard]] host::LoadedLibrary &library();
     // The GitPlugin object; only when the session made one.
     [[nodiscard]] host::Instance &plugin();
     [[nodiscard]] const std::filesystem::path &project_dir() const noexcept { return project_dir_; }
 
-    // Output recorded since the last call or take.
-    std::vector<host::OutputRecord> take_output() { return editor_->take_output(); }
+    // Output recorded since the last call or take (outside calls, so always
+    // none when the session drives a host program).
+    std::vector<host::OutputRecord> take_output();
 
     // The plugin and host this build made, by absolute path.
     static std::filesystem::path plugin_path();
     static std::filesystem::path host_program_path();
+    // The command that starts the host program on the plugin under test, to
+    // which a test adds the host's options and command: KELVO_TEST_HOST_COMMAND,
+    // or this build's kelvo-host with --library naming this build's plugin.
+    static std::vector<std::string> host_command();
 
     static host::Value to_value(const host::Value &value) { return value; }
     static host::Value to_value(const char *text) { return host::Value::text(text); }
@@ -89,7 +114,15 @@ private:
     std::optional<host::Editor> editor_;
     std::optional<host::LoadedLibrary> library_;
     std::optional<host::Instance> plugin_;
+    std::unique_ptr<HostProgramConnection> program_;
 };
+
+// Skips a test that reaches into the editor in this process (its journal, class
+// registry, raw calls, options the host program has no switch for) when the
+// sessions drive a host program.
+#define KELVO_NEEDS_EDITOR_IN_PROCESS()                                                                           \
+    if (!::kelvo::test::PluginSession::in_process())                                                            \
+    GTEST_SKIP() << "reaches into the editor in this process, which a session driving a host program has not got"
 
 // Shorthands for expected output records.
 host::OutputRecord printed(std::string text);
