@@ -20,9 +20,10 @@
 
 namespace kelvo::test {
 
-// Runs the host program (the one the tests drive, see PluginSession::host_command)
-// as a user does, `kelvo-host --project PROJECT COMMAND...`, with HOME (and the XDG folder) at `home`, where git's global
-// configuration holds the identity or nothing.
+// Runs the host program that the tests drive (PluginSession::host_command)
+// as a user does, `kelvo-host --project PROJECT COMMAND...`, with HOME (and
+// the XDG folder) at `home`, where git's global configuration holds the
+// identity or nothing.
 inline ProcessResult run_host_program(const std::filesystem::path &project, const std::filesystem::path &home,
                                       const std::vector<std::string> &command)
 {
