@@ -48,14 +48,7 @@ int listen_on_loopback(int &port)
     return listener;
 }
 
-void make_stop_pipe(int (&stop)[2])
-{
-    if (pipe2(stop, O_CLOEXEC) != 0) {
-        fail("pipe2");
-    }
-}
-
-void close_all(int listener, int (&stop)[2])
+void close_all(int listener, const int (&stop)[2])
 {
     for (const int fd : {listener, stop[0], stop[1]}) {
         if (fd >= 0) {
@@ -64,41 +57,47 @@ void close_all(int listener, int (&stop)[2])
     }
 }
 
-void wake(int (&stop)[2])
-{
-    const char byte = 0;
-    // The thread only needs the pipe to become readable.
-    [[maybe_unused]] const ssize_t written = write(stop[1], &byte, 1);
-}
-
 } // namespace
 
-// ---------------------------------------------------------------- SilentListener
+// ---------------------------------------------------------------- ServingThread
 
-SilentListener::SilentListener()
+ServingThread::ServingThread(Serve serve)
 {
     listener_ = listen_on_loopback(port_);
+    if (pipe2(stop_, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close_all(listener_, stop_);
+        errno = error;
+        fail("pipe2");
+    }
     try {
-        make_stop_pipe(stop_);
+        thread_ = std::thread([serve = std::move(serve), listener = listener_, stop = stop_[0]] { serve(listener, stop); });
     } catch (...) {
         close_all(listener_, stop_);
         throw;
     }
-    thread_ = std::thread(&SilentListener::run, this);
 }
 
-SilentListener::~SilentListener()
+ServingThread::~ServingThread()
 {
-    wake(stop_);
+    const char byte = 0;
+    // The thread only needs the pipe to become readable.
+    [[maybe_unused]] const ssize_t written = write(stop_[1], &byte, 1);
     thread_.join();
     close_all(listener_, stop_);
 }
 
-void SilentListener::run() noexcept
+// ---------------------------------------------------------------- SilentListener
+
+SilentListener::SilentListener() : serving_([this](int listener, int stop) { serve(listener, stop); }) {}
+
+SilentListener::~SilentListener() = default;
+
+void SilentListener::serve(int listener, int stop) noexcept
 {
     std::vector<int> held;
     for (;;) {
-        pollfd fds[2] = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        pollfd fds[2] = {{stop, POLLIN, 0}, {listener, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) {
             break;
         }
@@ -106,7 +105,7 @@ void SilentListener::run() noexcept
             break;
         }
         if ((fds[1].revents & POLLIN) != 0) {
-            const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
                 held.push_back(connection);
                 ++accepted_;
@@ -121,26 +120,15 @@ void SilentListener::run() noexcept
 // ---------------------------------------------------------------- CuttingRelay
 
 CuttingRelay::CuttingRelay(int server_port, std::size_t client_bytes)
-    : server_port_(server_port), client_bytes_(client_bytes)
+    : server_port_(server_port),
+      client_bytes_(client_bytes),
+      serving_([this](int listener, int stop) { serve(listener, stop); })
 {
-    listener_ = listen_on_loopback(port_);
-    try {
-        make_stop_pipe(stop_);
-    } catch (...) {
-        close_all(listener_, stop_);
-        throw;
-    }
-    thread_ = std::thread(&CuttingRelay::run, this);
 }
 
-CuttingRelay::~CuttingRelay()
-{
-    wake(stop_);
-    thread_.join();
-    close_all(listener_, stop_);
-}
+CuttingRelay::~CuttingRelay() = default;
 
-void CuttingRelay::run() noexcept
+void CuttingRelay::serve(int listener, int stop) noexcept
 {
     struct Pair {
         int client;
@@ -158,7 +146,7 @@ void CuttingRelay::run() noexcept
     };
 
     for (;;) {
-        std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<pollfd> fds = {{stop, POLLIN, 0}, {listener, POLLIN, 0}};
         for (const Pair &pair : pairs) {
             fds.push_back({pair.client, POLLIN, 0});
             fds.push_back({pair.server, POLLIN, 0});
@@ -175,7 +163,7 @@ void CuttingRelay::run() noexcept
         // Only the pairs polled above have their events in `fds`.
         const std::size_t polled = pairs.size();
         if ((fds[1].revents & POLLIN) != 0) {
-            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 const int server = cut_ ? -1 : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const sockaddr_in address = loopback_address(server_port_);
