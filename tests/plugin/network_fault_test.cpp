@@ -22,22 +22,15 @@ namespace {
 
 using kelvo::host::OutputType;
 using kelvo::test::CallOutcome;
+using kelvo::test::connect_advice;
+using kelvo::test::error_texts;
+using kelvo::test::located;
 using kelvo::test::NetworkFixture;
 using kelvo::test::PluginSession;
+using kelvo::test::printed_texts;
 using kelvo::test::ScopedEnvironment;
 using kelvo::test::Transport;
 using Texts = std::vector<std::string>;
-
-const std::string connect_advice =
-    "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password.";
-
-std::string located(const std::string &operation, int line)
-{
-    return std::string(" in ") + NetworkFixture::source_file + ":" + operation + "#L" + std::to_string(line);
-}
-
-Texts printed_texts(const CallOutcome &outcome) { return kelvo::test::texts_of(outcome.output, OutputType::print); }
-Texts error_texts(const CallOutcome &outcome) { return kelvo::test::texts_of(outcome.output, OutputType::error); }
 
 // The bound every test here sets, far below the defaults, so that a wait
 // that the bound ends ends soon.

@@ -245,4 +245,24 @@ private:
     std::optional<PluginSession> session_;
 };
 
+// What the plugin adds to the message of a connection that failed.
+inline const std::string connect_advice =
+    "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password.";
+
+// The place the plugin names in its reports: " in <source file>:<operation>#L<line>".
+inline std::string located(const std::string &operation, int line)
+{
+    return std::string(" in ") + NetworkFixture::source_file + ":" + operation + "#L" + std::to_string(line);
+}
+
+inline std::vector<std::string> printed_texts(const CallOutcome &outcome)
+{
+    return texts_of(outcome.output, host::OutputType::print);
+}
+
+inline std::vector<std::string> error_texts(const CallOutcome &outcome)
+{
+    return texts_of(outcome.output, host::OutputType::error);
+}
+
 } // namespace kelvo::test

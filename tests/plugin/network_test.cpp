@@ -18,22 +18,15 @@ namespace {
 using kelvo::host::OutputRecord;
 using kelvo::host::OutputType;
 using kelvo::test::CallOutcome;
+using kelvo::test::connect_advice;
+using kelvo::test::error_texts;
+using kelvo::test::located;
 using kelvo::test::NetworkFixture;
+using kelvo::test::printed_texts;
 using kelvo::test::read_file;
 using kelvo::test::texts_of;
 using kelvo::test::Transport;
 using Texts = std::vector<std::string>;
-
-const std::string connect_advice =
-    "\". Are your credentials correct? Try using a PAT token (in case you are using Github) as your password.";
-
-std::string located(const std::string &operation, int line)
-{
-    return std::string(" in ") + NetworkFixture::source_file + ":" + operation + "#L" + std::to_string(line);
-}
-
-Texts printed_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::print); }
-Texts error_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::error); }
 
 bool contains(const Texts &texts, const std::string &text)
 {

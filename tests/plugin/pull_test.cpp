@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using kelvo::host::OutputType;
 using kelvo::test::CallOutcome;
+using kelvo::test::error_texts;
 using kelvo::test::NetworkFixture;
+using kelvo::test::printed_texts;
 using kelvo::test::read_file;
 using kelvo::test::texts_of;
 using kelvo::test::Transport;
@@ -30,13 +32,7 @@ const std::string end_line = "GitPlugin: Pull ended";
 const std::string staged_error = "GitPlugin: Changes are staged. Make a merge commit.";
 const std::string conflict_error = "GitPlugin: Index has conflicts. Solve conflicts and make a merge commit.";
 
-std::string located(int line)
-{
-    return std::string(" in ") + NetworkFixture::source_file + ":_pull#L" + std::to_string(line);
-}
-
-Texts printed_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::print); }
-Texts error_texts(const CallOutcome &outcome) { return texts_of(outcome.output, OutputType::error); }
+std::string located(int line) { return kelvo::test::located("_pull", line); }
 
 // The plugin's own lines, without the remote callbacks' progress lines.
 Texts plugin_lines(const CallOutcome &outcome)
