@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using kelvo::Dictionary;
 using kelvo::String;
@@ -160,8 +162,24 @@ String content_of(const git_diff_line &line)
     return String::utf8(line.content, static_cast<std::int64_t>(length));
 }
 
-// The line's origin as one character: ' ', '+', '-', or an end-of-file marker.
-String status_of(const git_diff_line &line) { return String::utf8(&line.origin, 1); }
+// The line's origin as one character: ' ', '+', '-', or an end-of-file
+// marker. A diff has only these few, so each text is made once per diff and
+// every line shares it.
+class LineOrigins {
+public:
+    const String &status_of(const git_diff_line &line)
+    {
+        for (const auto &[origin, text] : texts) {
+            if (origin == line.origin) {
+                return text;
+            }
+        }
+        return texts.emplace_back(line.origin, String::utf8(&line.origin, 1)).second;
+    }
+
+private:
+    std::vector<std::pair<char, String>> texts;
+};
 
 } // namespace
 
@@ -209,6 +227,7 @@ TypedArray<Dictionary> GitPlugin::_get_diff(const String &identifier, std::int32
 TypedArray<Dictionary> GitPlugin::_parse_diff(git_diff *diff)
 {
     TypedArray<Dictionary> files;
+    LineOrigins origins;
     for (std::size_t delta_index = 0; delta_index < git_diff_num_deltas(diff); ++delta_index) {
         const git_diff_delta *delta = git_diff_get_delta(diff, delta_index);
 
@@ -238,7 +257,7 @@ TypedArray<Dictionary> GitPlugin::_parse_diff(git_diff *diff)
                     return {};
                 }
                 lines.push_back(
-                    create_diff_line(line->new_lineno, line->old_lineno, content_of(*line), status_of(*line)));
+                    create_diff_line(line->new_lineno, line->old_lineno, content_of(*line), origins.status_of(*line)));
             }
             hunks.push_back(add_line_diffs_into_diff_hunk(hunk_record, lines));
         }

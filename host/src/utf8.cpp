@@ -1,6 +1,7 @@
 #include "utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kelvo::host::detail {
 namespace {
@@ -11,11 +12,11 @@ bool is_continuation(unsigned char byte) noexcept {
     return (byte & 0xC0U) == 0x80U;
 }
 
+} // namespace
+
 bool is_scalar_value(char32_t code_point) noexcept {
     return code_point < 0xD800 || (code_point > 0xDFFF && code_point <= 0x10FFFF);
 }
-
-} // namespace
 
 // Both directions size their result first and then fill it, without a
 // capacity check per character: an editor buffer of a line diff passes
@@ -93,6 +94,63 @@ std::string encode_utf8(std::u32string_view text) {
         }
     }
     return utf8;
+}
+
+std::size_t count_code_points(std::string_view utf8) noexcept {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        std::uint64_t word = 0;
+        if (i + sizeof word <= utf8.size()) {
+            std::memcpy(&word, utf8.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                count += sizeof word;
+                i += sizeof word;
+                continue;
+            }
+        }
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80U) {
+            ++count;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code_point = 0;
+        char32_t smallest = 0;
+        if ((lead & 0xE0U) == 0xC0U) {
+            length = 2;
+            code_point = lead & 0x1FU;
+            smallest = 0x80;
+        } else if ((lead & 0xF0U) == 0xE0U) {
+            length = 3;
+            code_point = lead & 0x0FU;
+            smallest = 0x800;
+        } else if ((lead & 0xF8U) == 0xF0U) {
+            length = 4;
+            code_point = lead & 0x07U;
+            smallest = 0x10000;
+        } else {
+            return invalid_utf8;
+        }
+        if (i + length > utf8.size()) {
+            return invalid_utf8;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(utf8[i + k]);
+            if (!is_continuation(byte)) {
+                return invalid_utf8;
+            }
+            code_point = (code_point << 6U) | (byte & 0x3FU);
+        }
+        if (code_point < smallest || !is_scalar_value(code_point)) {
+            return invalid_utf8;
+        }
+        ++count;
+        i += length;
+    }
+    return count;
 }
 
 } // namespace kelvo::host::detail

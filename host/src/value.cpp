@@ -1,11 +1,13 @@
 // The builtin values: each one pointer to a shared payload (shared_payload.hpp).
 #include <kelvo_host/value.hpp>
 
+#include "dictionary_entries.hpp"
 #include "shared_payload.hpp"
 #include "utf8.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -38,20 +40,54 @@ static_assert(
 
 // ---------------------------------------------------------------- String
 
+// The UTF-8 bytes follow the payload in the same allocation: a text costs
+// one allocation, and answers hold tens of thousands of them.
 struct String::Data : detail::SharedCount {
-    std::u32string text;
+    std::size_t size = 0;   // bytes
+    std::size_t length = 0; // code points
+    // Only for a text with code points that are not scalar values: the
+    // code points exactly (the bytes then hold U+FFFD for each of those).
+    std::unique_ptr<std::u32string> odd_code_points;
+
+    static Data *make(std::string_view utf8, std::size_t length) {
+        void *memory = ::operator new(sizeof(Data) + utf8.size());
+        Data *data = ::new (memory) Data();
+        data->size = utf8.size();
+        data->length = length;
+        std::memcpy(data->bytes(), utf8.data(), utf8.size());
+        return data;
+    }
+    static void operator delete(void *memory) noexcept { ::operator delete(memory); }
+
+    char *bytes() noexcept { return reinterpret_cast<char *>(this + 1); }
+    std::string_view text() const noexcept { return {reinterpret_cast<const char *>(this + 1), size}; }
+
+private:
+    Data() = default;
 };
 
 String::String(std::u32string_view text) {
-    if (!text.empty()) {
-        unshare(data_).text.assign(text);
+    if (text.empty()) {
+        return;
     }
+    std::unique_ptr<Data> data(Data::make(detail::encode_utf8(text), text.size()));
+    if (!std::all_of(text.begin(), text.end(), detail::is_scalar_value)) {
+        data->odd_code_points = std::make_unique<std::u32string>(text);
+    }
+    data_ = data.release();
 }
 
 String String::from_utf8(std::string_view utf8) {
     String result;
-    if (!utf8.empty()) {
-        unshare(result.data_).text = detail::decode_utf8(utf8);
+    if (utf8.empty()) {
+        return result;
+    }
+    const std::size_t length = detail::count_code_points(utf8);
+    if (length != detail::invalid_utf8) {
+        result.data_ = Data::make(utf8, length);
+    } else {
+        const std::u32string decoded = detail::decode_utf8(utf8);
+        result.data_ = Data::make(detail::encode_utf8(decoded), decoded.size());
     }
     return result;
 }
@@ -70,30 +106,53 @@ String::~String() {
     release(data_);
 }
 
-std::u32string_view String::view() const noexcept {
-    return data_ == nullptr ? std::u32string_view{} : std::u32string_view{data_->text};
+std::u32string String::utf32() const {
+    if (data_ == nullptr) {
+        return {};
+    }
+    if (data_->odd_code_points) {
+        return *data_->odd_code_points;
+    }
+    return detail::decode_utf8(data_->text());
 }
 
 std::string String::utf8() const {
-    return detail::encode_utf8(view());
+    return std::string(utf8_view());
+}
+
+std::string_view String::utf8_view() const noexcept {
+    return data_ == nullptr ? std::string_view{} : data_->text();
 }
 
 std::size_t String::length() const noexcept {
-    return view().size();
+    return data_ == nullptr ? 0 : data_->length;
 }
 
 bool String::empty() const noexcept {
-    return view().empty();
+    return length() == 0;
 }
 
 void String::append(std::u32string_view text) {
     if (!text.empty()) {
-        unshare(data_).text.append(text);
+        *this = String(utf32() + std::u32string(text));
     }
 }
 
 bool operator==(const String &a, const String &b) noexcept {
-    return a.data_ == b.data_ || a.view() == b.view();
+    if (a.data_ == b.data_) {
+        return true;
+    }
+    if (a.utf8_view() != b.utf8_view()) {
+        return false;
+    }
+    // The same UTF-8 stands for different code points only where one of
+    // them holds code points that are not scalar values.
+    const std::u32string *odd_a = a.data_ == nullptr ? nullptr : a.data_->odd_code_points.get();
+    const std::u32string *odd_b = b.data_ == nullptr ? nullptr : b.data_->odd_code_points.get();
+    if (odd_a == nullptr || odd_b == nullptr) {
+        return odd_a == odd_b;
+    }
+    return *odd_a == *odd_b;
 }
 
 // ------------------------------------------------------- PackedByteArray
@@ -283,10 +342,8 @@ bool operator==(const Array &a, const Array &b) noexcept {
 
 // ------------------------------------------------------------ Dictionary
 
-// A deque keeps every value where it is while entries are added, so the
-// pointer that dictionary_operator_index hands out stays valid.
 struct Dictionary::Data : detail::SharedCount {
-    std::deque<std::pair<Value, Value>> entries;
+    detail::DictionaryEntries entries;
 };
 
 void NestedValues::take_levels(Value &value, Pending &pending) {
@@ -312,7 +369,8 @@ void NestedValues::take_levels(Array::Data &data, Pending &pending) {
 }
 
 void NestedValues::take_levels(Dictionary::Data &data, Pending &pending) {
-    for (auto &[key, value] : data.entries) {
+    for (std::size_t i = 0; i < data.entries.size(); ++i) {
+        auto &[key, value] = data.entries[i];
         if (nests(key)) {
             pending.push_back(std::move(key));
         }
@@ -341,15 +399,7 @@ std::size_t Dictionary::size() const noexcept {
 }
 
 const Value *Dictionary::find(const Value &key) const {
-    if (data_ == nullptr) {
-        return nullptr;
-    }
-    for (const auto &[entry_key, entry_value] : data_->entries) {
-        if (entry_key == key) {
-            return &entry_value;
-        }
-    }
-    return nullptr;
+    return data_ == nullptr ? nullptr : data_->entries.find(key);
 }
 
 const Value &Dictionary::at(std::string_view key) const {
@@ -361,13 +411,7 @@ const Value &Dictionary::at(std::string_view key) const {
 }
 
 Value &Dictionary::operator[](const Value &key) {
-    auto &entries = unshare(data_).entries;
-    for (auto &[entry_key, entry_value] : entries) {
-        if (entry_key == key) {
-            return entry_value;
-        }
-    }
-    return entries.emplace_back(key, Value{}).second;
+    return unshare(data_).entries.find_or_add(key);
 }
 
 const Value &Dictionary::key_at(std::size_t index) const {
@@ -391,7 +435,8 @@ bool operator==(const Dictionary &a, const Dictionary &b) noexcept {
     if (a.size() != b.size()) {
         return false;
     }
-    for (const auto &[key, value] : a.data_->entries) {
+    for (std::size_t i = 0; i < a.data_->entries.size(); ++i) {
+        const auto &[key, value] = a.data_->entries[i];
         const Value *other = b.find(key);
         if (other == nullptr || !(*other == value)) {
             return false;

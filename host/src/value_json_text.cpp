@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace kelvo::host {
 namespace {
@@ -20,11 +22,33 @@ void append_json_of(std::string &out, const ordered_json &json) {
 // The host's Strings hold Unicode scalar values only, so their UTF-8 is
 // always valid and the JSON library would replace nothing: only the
 // characters it escapes need handling here.
+// Whether any of eight bytes is a control character, '"' or '\\' (the
+// bytes of multi-byte UTF-8 sequences are none of these).
+bool needs_escape(std::uint64_t word) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & high_bits) != 0; };
+    const bool has_control = ((word - ones * 0x20) & ~word & high_bits) != 0;
+    return has_control || has_zero(word ^ (ones * '"')) || has_zero(word ^ (ones * '\\'));
+}
+
 void append_quoted(std::string &out, std::string_view utf8) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Most text needs no escape: eight bytes at a time pass unchecked.
+        while (i + sizeof(std::uint64_t) <= utf8.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, utf8.data() + i, sizeof word);
+            if (needs_escape(word)) {
+                break;
+            }
+            i += sizeof word;
+        }
+        if (i == utf8.size()) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\') {
             continue;
@@ -104,7 +128,7 @@ void append_json_text_at(const Value &value, std::string &out, std::size_t depth
         append_integer(out, value.as<std::int64_t>());
         return;
     case KX_VARIANT_TYPE_STRING:
-        append_quoted(out, value.as<String>().utf8());
+        append_quoted(out, value.as<String>().utf8_view());
         return;
     case KX_VARIANT_TYPE_DICTIONARY: {
         const Dictionary &dictionary = value.as<Dictionary>();
@@ -117,7 +141,7 @@ void append_json_text_at(const Value &value, std::string &out, std::size_t depth
             if (i != 0) {
                 out += ',';
             }
-            append_quoted(out, dictionary.key_at(i).as<String>().utf8());
+            append_quoted(out, dictionary.key_at(i).as<String>().utf8_view());
             out += ':';
             append_json_text_at(dictionary.value_at(i), out, depth + 1);
         }

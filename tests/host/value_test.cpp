@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"floats", array_of({Value(1.5), Value(-0.0), Value(1e300), Value(0.1)}), ""},
         JsonCase{"escaped_characters", Value::text(escaped_characters), ""},
         JsonCase{"non_ascii", Value::text("h\xc3\xa9llo \xe6\x97\xa5 \xf0\x9f\x98\x80"), ""},
+        JsonCase{"escapes_between_long_plain_runs",
+                 Value::text("a line of plain text longer than a few words\tthen \xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80 "
+                             "across eight-byte words, a \"quote\" and a final newline\n"),
+                 ""},
         JsonCase{"malformed_utf8_becomes_the_replacement", Value::text("a\xff\xc3" "b"), ""},
         JsonCase{"string_name_with_malformed_utf8", Value(StringName(std::string_view("n\xff" "ame"))), ""},
         JsonCase{"records",
@@ -201,32 +206,45 @@ TEST(ValueText, JoinsAsPrintShowsIt) {
 TEST(StringValue, RoundTripsUtf8AndCountsCodePoints) {
     const String text = String::from_utf8("a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
     EXPECT_EQ(text.length(), 4U);
-    EXPECT_EQ(text.view(), U"a\u00fc\u20ac\U0001F600");
+    EXPECT_EQ(text.utf32(), U"a\u00fc\u20ac\U0001F600");
     EXPECT_EQ(text.utf8(), "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
 }
 
 TEST(StringValue, ReplacesMalformedUtf8AndKeepsTheRest) {
     // A lone continuation byte, a truncated sequence, an overlong form and a
     // surrogate each become U+FFFD; nothing is dropped.
-    EXPECT_EQ(String::from_utf8("a\x80" "b").view(), U"a\uFFFDb");
-    EXPECT_EQ(String::from_utf8("a\xc3").view(), U"a\uFFFD");
-    EXPECT_EQ(String::from_utf8("\xc0\xaf").view(), U"\uFFFD\uFFFD");
-    EXPECT_EQ(String::from_utf8("\xed\xa0\x80").view(), U"\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(String::from_utf8("a\x80" "b").utf32(), U"a\uFFFDb");
+    EXPECT_EQ(String::from_utf8("a\xc3").utf32(), U"a\uFFFD");
+    EXPECT_EQ(String::from_utf8("\xc0\xaf").utf32(), U"\uFFFD\uFFFD");
+    EXPECT_EQ(String::from_utf8("\xed\xa0\x80").utf32(), U"\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(StringValue, KeepsCodePointsThatAreNotScalarValues) {
+    // Given as UTF-32, a surrogate and a value past U+10FFFF stay what they
+    // were; only their UTF-8 shows U+FFFD.
+    const std::u32string odd = {U'a', char32_t{0xD800}, U'b', char32_t{0x110000}};
+    const String text(odd);
+    EXPECT_EQ(text.utf32(), odd);
+    EXPECT_EQ(text.length(), 4U);
+    EXPECT_EQ(text.utf8(), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(text, String(odd));
+    EXPECT_FALSE(text == String(U"a\uFFFDb\uFFFD")) << "the same UTF-8, other code points";
+    EXPECT_FALSE(String(U"a\uFFFDb\uFFFD") == text);
 }
 
 TEST(StringValue, CopiesShareUntilOneChanges) {
     String original(U"base");
     String copy = original;
     copy.append(U"+more");
-    EXPECT_EQ(original.view(), U"base");
-    EXPECT_EQ(copy.view(), U"base+more");
+    EXPECT_EQ(original.utf32(), U"base");
+    EXPECT_EQ(copy.utf32(), U"base+more");
 }
 
 TEST(StringNameValue, EqualNamesAreOneEntry) {
     EXPECT_EQ(StringName("GitPlugin"), StringName(String(U"GitPlugin")));
     EXPECT_FALSE(StringName("GitPlugin") == StringName("gitplugin"));
     EXPECT_EQ(StringName(""), StringName());
-    EXPECT_EQ(StringName("n\xc3\xa4me").to_string().view(), U"n\u00e4me");
+    EXPECT_EQ(StringName("n\xc3\xa4me").to_string().utf32(), U"n\u00e4me");
 }
 
 TEST(StringNameValue, InternsFromManyThreadsAtOnce) {
@@ -291,6 +309,37 @@ TEST(DictionaryValue, KeepsInsertionOrderAndValueAddresses) {
     EXPECT_EQ(dictionary.key_at(100), Value(99));
     EXPECT_TRUE(dictionary[Value::text("missing")].is_nil());
     EXPECT_EQ(dictionary.size(), 102U);
+}
+
+TEST(DictionaryValue, FindsEveryKeyOfALargeDictionary) {
+    // Keys of several types, some with the same text; each added twice.
+    const auto key_of = [](int i) {
+        switch (i % 3) {
+        case 0:
+            return Value::text(std::to_string(i));
+        case 1:
+            return Value(i);
+        default:
+            return Value(static_cast<double>(i));
+        }
+    };
+    Dictionary dictionary;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 1000; ++i) {
+            dictionary[key_of(i)] = Value(i + round);
+        }
+    }
+    ASSERT_EQ(dictionary.size(), 1000U);
+    const Dictionary copy = dictionary;
+    dictionary[Value::text("new")] = Value(true);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_NE(copy.find(key_of(i)), nullptr) << i;
+        EXPECT_EQ(*copy.find(key_of(i)), Value(i + 1)) << i;
+        EXPECT_EQ(copy.key_at(static_cast<std::size_t>(i)), key_of(i)) << i;
+    }
+    EXPECT_EQ(copy.find(Value::text("1")), nullptr) << "1 was added as an integer, not as text";
+    EXPECT_EQ(copy.find(Value::text("new")), nullptr);
+    EXPECT_EQ(dictionary.size(), 1001U);
 }
 
 TEST(DictionaryValue, EqualityIgnoresOrder) {

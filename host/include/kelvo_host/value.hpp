@@ -26,7 +26,11 @@ namespace kelvo::host {
 class Value;
 class NestedValues;
 
-// Text, stored as UTF-32 code points.
+// Text: a sequence of code points, counted as such. It is kept as UTF-8,
+// the form in which almost every text arrives and leaves (libgit2's bytes,
+// JSON), so that passing it through costs a copy, not a conversion; the
+// rare text given as UTF-32 with code points that are not Unicode scalar
+// values (surrogates, values past U+10FFFF) keeps those code points too.
 class alignas(KX_SLOT_ALIGNMENT) String {
 public:
     String() noexcept = default;
@@ -41,8 +45,12 @@ public:
     String &operator=(String &&other) noexcept;
     ~String();
 
-    std::u32string_view view() const noexcept;
+    std::u32string utf32() const;
+    // Code points that are not scalar values are U+FFFD here.
     std::string utf8() const;
+    // As utf8(), valid while the string is neither changed nor destroyed.
+    std::string_view utf8_view() const noexcept;
+    // In code points.
     std::size_t length() const noexcept;
     bool empty() const noexcept;
     void append(std::u32string_view text);

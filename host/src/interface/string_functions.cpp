@@ -77,12 +77,19 @@ void string_destroy(KXStringPtr p_self) noexcept {
 
 KXInt string_to_utf8_chars(KXConstStringPtr p_self, char *r_text, KXInt p_max_write_length) noexcept {
     return guarded("string_to_utf8_chars", KXInt{0}, [&] {
-        return copy_out(slot<String>(p_self).utf8(), r_text, p_max_write_length);
+        return copy_out(slot<String>(p_self).utf8_view(), r_text, p_max_write_length);
     });
 }
 
 KXInt string_to_utf32_chars(KXConstStringPtr p_self, uint32_t *r_text, KXInt p_max_write_length) noexcept {
-    return copy_out(slot<String>(p_self).view(), r_text, p_max_write_length);
+    const String &text = slot<String>(p_self);
+    if (r_text == nullptr || p_max_write_length <= 0) {
+        // Only the length, which the string keeps: callers ask for it
+        // before every copy.
+        return static_cast<KXInt>(text.length());
+    }
+    return guarded("string_to_utf32_chars", KXInt{0},
+                   [&] { return copy_out(text.utf32(), r_text, p_max_write_length); });
 }
 
 void string_name_new_with_utf8_chars_and_len(KXUninitializedStringNamePtr r_dest, const char *p_contents,

@@ -8,23 +8,23 @@
 namespace kelvo::host::detail {
 namespace {
 
-constexpr std::u32string_view project_scheme = U"res://";
+constexpr std::string_view project_scheme = "res://";
 
 // (path: String) -> "res://x" as "<project folder>/x"; other paths unchanged
 void globalize_path(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
     const String &path = argument<String>(arguments, 0);
     const Editor::Impl *editor = current_editor();
-    if (editor == nullptr || !path.view().starts_with(project_scheme)) {
+    if (editor == nullptr || !path.utf8_view().starts_with(project_scheme)) {
         set_result(result, path);
         return;
     }
-    String global = String::from_utf8(utf8_of(editor->project_dir));
-    const std::u32string_view rest = path.view().substr(project_scheme.size());
+    std::u32string global = String::from_utf8(utf8_of(editor->project_dir)).utf32();
+    const std::u32string rest = path.utf32().substr(project_scheme.size());
     if (!rest.empty()) {
         global.append(U"/");
         global.append(rest);
     }
-    set_result(result, std::move(global));
+    set_result(result, String(global));
 }
 
 } // namespace
