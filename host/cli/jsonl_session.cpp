@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvo::host::cli {
@@ -68,11 +69,6 @@ std::string json_text(const ordered_json &json) {
     return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-void write_line(std::ostream &out, const std::string &answer) {
-    out << answer << '\n';
-    out.flush();
-}
-
 } // namespace
 
 int run_jsonl(Editor &editor, Instance &instance, std::istream &in, std::ostream &out) {
@@ -82,14 +78,30 @@ int run_jsonl(Editor &editor, Instance &instance, std::istream &in, std::ostream
             continue;
         }
         // The result is written straight from the value, the way
-        // {"result": ..., "output": ...} would be dumped: a result of
-        // thousands of records is never built as a JSON tree.
-        std::string answer = "{\"result\":";
+        // {"result": ..., "output": ...} would be dumped, and passed on in
+        // pieces while it is written: a result of thousands of records is
+        // neither built as a JSON tree nor held whole as text. Anything that
+        // makes the call fail does so before the first piece, so a failure
+        // still answers {"error": ...} alone.
+        // The result is freed only after its answer is out: the caller need
+        // not wait for that.
+        Value result;
+        std::string answer;
+        bool started = false;
         try {
             const Call call = parse_call(line);
-            const Value result = instance.call(call.operation, call.arguments);
-            result.append_json_text(answer);
+            result = instance.call(call.operation, call.arguments);
+            result.write_json_text([&](std::string_view piece) {
+                if (!started) {
+                    out << "{\"result\":";
+                    started = true;
+                }
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            });
         } catch (const std::exception &error) {
+            if (started) {
+                throw; // (only memory running out) part of the answer is out; it cannot become an error
+            }
             ordered_json failure;
             failure["error"] = error.what();
             answer = json_text(failure);
@@ -98,7 +110,8 @@ int run_jsonl(Editor &editor, Instance &instance, std::istream &in, std::ostream
         answer += ",\"output\":";
         answer += json_text(output_json(editor));
         answer += '}';
-        write_line(out, answer);
+        out << answer << '\n';
+        out.flush();
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace kelvo::host {
 namespace {
@@ -106,17 +108,86 @@ bool keys_are_strings(const Dictionary &dictionary) {
     return true;
 }
 
-void append_json_text_at(const Value &value, std::string &out, std::size_t depth);
+// Where the text goes while it is made: with a writer, every piece of
+// piece_size bytes is handed on and the text starts again empty.
+struct Sink {
+    static constexpr std::size_t piece_size = 64 * 1024;
+
+    std::string &text;
+    const std::function<void(std::string_view)> *write = nullptr;
+
+    void pass_on_a_full_piece() {
+        if (write != nullptr && text.size() >= piece_size) {
+            (*write)(text);
+            text.clear();
+        }
+    }
+};
+
+void append_json_text_at(const Value &value, Sink &sink, std::size_t depth);
+
+// The depth bound as to_json() applies it: to every array and dictionary.
+void check_json_tree_depth(const Value &value, std::size_t depth) {
+    if (value.is<Dictionary>()) {
+        detail::check_json_depth(depth);
+        const Dictionary &dictionary = value.as<Dictionary>();
+        for (std::size_t i = 0; i < dictionary.size(); ++i) {
+            check_json_tree_depth(dictionary.value_at(i), depth + 1);
+        }
+    } else if (value.is<Array>()) {
+        detail::check_json_depth(depth);
+        const Array &array = value.as<Array>();
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            check_json_tree_depth(array[i], depth + 1);
+        }
+    }
+}
+
+// The depth bound exactly as append_json_text_at applies it, which hands a
+// dictionary with other keys to to_json() (counting from 1 again), so that
+// a value it would refuse is refused before any of its text is written.
+void check_writable_depth(const Value &value, std::size_t depth) {
+    if (value.is<Dictionary>()) {
+        const Dictionary &dictionary = value.as<Dictionary>();
+        if (!keys_are_strings(dictionary)) {
+            check_json_tree_depth(value, 1);
+            return;
+        }
+        detail::check_json_depth(depth);
+        for (std::size_t i = 0; i < dictionary.size(); ++i) {
+            check_writable_depth(dictionary.value_at(i), depth + 1);
+        }
+    } else if (value.is<Array>()) {
+        detail::check_json_depth(depth);
+        const Array &array = value.as<Array>();
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            check_writable_depth(array[i], depth + 1);
+        }
+    }
+}
 
 } // namespace
 
 void Value::append_json_text(std::string &out) const {
-    append_json_text_at(*this, out, 1);
+    Sink sink{out};
+    append_json_text_at(*this, sink, 1);
+}
+
+void Value::write_json_text(const std::function<void(std::string_view)> &write) const {
+    check_writable_depth(*this, 1);
+    std::string text;
+    text.reserve(2 * Sink::piece_size);
+    Sink sink{text, &write};
+    append_json_text_at(*this, sink, 1);
+    if (!text.empty()) {
+        write(text);
+    }
 }
 
 namespace {
 
-void append_json_text_at(const Value &value, std::string &out, std::size_t depth) {
+void append_json_text_at(const Value &value, Sink &sink, std::size_t depth) {
+    std::string &out = sink.text;
     switch (value.type()) {
     case KX_VARIANT_TYPE_NIL:
         out += "null";
@@ -143,7 +214,8 @@ void append_json_text_at(const Value &value, std::string &out, std::size_t depth
             }
             append_quoted(out, dictionary.key_at(i).as<String>().utf8_view());
             out += ':';
-            append_json_text_at(dictionary.value_at(i), out, depth + 1);
+            append_json_text_at(dictionary.value_at(i), sink, depth + 1);
+            sink.pass_on_a_full_piece();
         }
         out += '}';
         return;
@@ -156,7 +228,8 @@ void append_json_text_at(const Value &value, std::string &out, std::size_t depth
             if (i != 0) {
                 out += ',';
             }
-            append_json_text_at(array[i], out, depth + 1);
+            append_json_text_at(array[i], sink, depth + 1);
+            sink.pass_on_a_full_piece();
         }
         out += ']';
         return;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -180,6 +182,63 @@ TEST(ValueNesting, ConvertsUpToTheBoundAndRefusesOneLevelMore) {
     EXPECT_EQ(ordered_json::parse(text), ordered_json::parse(nested_json(bound)));
     std::string too_deep;
     EXPECT_THROW(nested(bound + 1).append_json_text(too_deep), std::length_error);
+}
+
+// What write_json_text hands over, piece by piece.
+struct WrittenPieces {
+    std::vector<std::string> pieces;
+    std::function<void(std::string_view)> writer() {
+        return [this](std::string_view piece) { pieces.emplace_back(piece); };
+    }
+    std::string text() const {
+        std::string joined;
+        for (const auto &piece : pieces) {
+            joined += piece;
+        }
+        return joined;
+    }
+};
+
+TEST(ValueJsonPieces, ALargeValueComesInSeveralPiecesOfTheSameText) {
+    Array records;
+    for (int i = 0; i < 20'000; ++i) {
+        records.push_back(dictionary_of({{"message", Value::text("Change " + std::to_string(i) + "\n\"quoted\"")},
+                                         {"lines", array_of({i, Value::text("\xc3\xbc")})}}));
+    }
+    const Value value(records);
+    std::string whole;
+    value.append_json_text(whole);
+    WrittenPieces written;
+    value.write_json_text(written.writer());
+    EXPECT_GT(written.pieces.size(), 1U);
+    EXPECT_EQ(written.text(), whole);
+}
+
+TEST(ValueJsonPieces, AValueNestedTooDeepWritesNothing) {
+    const std::size_t bound = Value::max_json_depth;
+    // A large first element, so that pieces would be due before the deep one.
+    Array large_then_deep;
+    for (int i = 0; i < 20'000; ++i) {
+        large_then_deep.push_back(Value::text("a record of some length"));
+    }
+    large_then_deep.push_back(nested(bound));
+    WrittenPieces written;
+    EXPECT_THROW(Value(large_then_deep).write_json_text(written.writer()), std::length_error);
+    EXPECT_TRUE(written.pieces.empty());
+
+    // A dictionary with a key that is no String is converted on its own, its
+    // depth counted from 1 again: deeper in all than the bound, and written.
+    Dictionary other_keys;
+    other_keys[Value(1)] = nested(bound - 1);
+    Array deep_in_all;
+    deep_in_all.push_back(nested(bound - 2));
+    deep_in_all.push_back(Value(other_keys));
+    const Value accepted(deep_in_all);
+    std::string whole;
+    accepted.append_json_text(whole);
+    WrittenPieces accepted_pieces;
+    accepted.write_json_text(accepted_pieces.writer());
+    EXPECT_EQ(accepted_pieces.text(), whole);
 }
 
 // Far deeper than a thread's stack could hold one destructor per level.

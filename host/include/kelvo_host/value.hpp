@@ -16,6 +16,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -229,6 +230,10 @@ public:
     // UTF-8 replaced) without building the JSON tree first: an answer of
     // thousands of records is written in one pass.
     void append_json_text(std::string &out) const;
+    // The same text handed to `write` in pieces of some tens of kilobytes
+    // as it is made, so that a large answer is never held whole. A value
+    // nested deeper than max_json_depth throws before any piece is written.
+    void write_json_text(const std::function<void(std::string_view)> &write) const;
     // object -> Dictionary with String keys, array -> untyped Array,
     // string -> String, integer -> int, other number -> float, bool, null.
     // Throws std::out_of_range for an unsigned integer above INT64_MAX, and
