@@ -36,6 +36,8 @@ public:
     const Value *find(const Value &key) const;
     // The value of the key, added as nil when missing.
     Value &find_or_add(const Value &key);
+    // The value of a key that is not there yet, added as nil.
+    Value &add_new(const Value &key) { return add(key).second; }
 
 private:
     // Record fields: a status file has 3, a commit and a hunk 5.

@@ -6,6 +6,7 @@
 #include "utf8.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -412,6 +413,16 @@ const Value &Dictionary::at(std::string_view key) const {
 
 Value &Dictionary::operator[](const Value &key) {
     return unshare(data_).entries.find_or_add(key);
+}
+
+Dictionary Dictionary::of_distinct_keys(std::initializer_list<std::pair<Value, Value>> entries) {
+    Dictionary dictionary;
+    auto &data = unshare(dictionary.data_);
+    for (const auto &[key, value] : entries) {
+        assert(data.entries.find(key) == nullptr);
+        data.entries.add_new(key) = value;
+    }
+    return dictionary;
 }
 
 const Value &Dictionary::key_at(std::size_t index) const {

@@ -166,6 +166,32 @@ void check_writable_depth(const Value &value, std::size_t depth) {
     }
 }
 
+// Whether no array or dictionary lies deeper than the bound, counting every
+// one: then neither rule can refuse the value, and the exact check, which
+// asks every dictionary for the types of its keys, is not needed.
+bool plainly_within_depth(const Value &value, std::size_t depth) {
+    const bool container = value.is<Dictionary>() || value.is<Array>();
+    if (container && depth > Value::max_json_depth) {
+        return false; // and no deeper: the recursion stays as shallow as the bound
+    }
+    if (value.is<Dictionary>()) {
+        const Dictionary &dictionary = value.as<Dictionary>();
+        for (std::size_t i = 0; i < dictionary.size(); ++i) {
+            if (!plainly_within_depth(dictionary.value_at(i), depth + 1)) {
+                return false;
+            }
+        }
+    } else if (value.is<Array>()) {
+        const Array &array = value.as<Array>();
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            if (!plainly_within_depth(array[i], depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Value::append_json_text(std::string &out) const {
@@ -174,7 +200,9 @@ void Value::append_json_text(std::string &out) const {
 }
 
 void Value::write_json_text(const std::function<void(std::string_view)> &write) const {
-    check_writable_depth(*this, 1);
+    if (!plainly_within_depth(*this, 1)) {
+        check_writable_depth(*this, 1);
+    }
     std::string text;
     text.reserve(2 * Sink::piece_size);
     Sink sink{text, &write};

@@ -225,6 +225,9 @@ TEST(ValueJsonPieces, AValueNestedTooDeepWritesNothing) {
     WrittenPieces written;
     EXPECT_THROW(Value(large_then_deep).write_json_text(written.writer()), std::length_error);
     EXPECT_TRUE(written.pieces.empty());
+    // Far deeper than a stack could hold one check per level.
+    EXPECT_THROW(nested(1'000'000).write_json_text(written.writer()), std::length_error);
+    EXPECT_TRUE(written.pieces.empty());
 
     // A dictionary with a key that is no String is converted on its own, its
     // depth counted from 1 again: deeper in all than the bound, and written.
@@ -399,6 +402,16 @@ TEST(DictionaryValue, FindsEveryKeyOfALargeDictionary) {
     EXPECT_EQ(copy.find(Value::text("1")), nullptr) << "1 was added as an integer, not as text";
     EXPECT_EQ(copy.find(Value::text("new")), nullptr);
     EXPECT_EQ(dictionary.size(), 1001U);
+}
+
+TEST(DictionaryValue, OfDistinctKeysKeepsTheirOrder) {
+    const Dictionary record = Dictionary::of_distinct_keys({{Value::text("new_line"), 3},
+                                                            {Value::text("old_line"), -1},
+                                                            {Value::text("content"), Value::text("+x\n")}});
+    ASSERT_EQ(record.size(), 3U);
+    EXPECT_EQ(record.key_at(1), Value::text("old_line"));
+    EXPECT_EQ(record.at("content"), Value::text("+x\n"));
+    EXPECT_EQ(Value(record), dictionary_of({{"content", Value::text("+x\n")}, {"old_line", -1}, {"new_line", 3}}));
 }
 
 TEST(DictionaryValue, EqualityIgnoresOrder) {

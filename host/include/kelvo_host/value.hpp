@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -170,6 +172,9 @@ public:
     // Inserts nil when missing. Unshares first; the reference stays valid
     // while the dictionary is not copied-and-changed or destroyed.
     Value &operator[](const Value &key);
+    // These entries in their order. The keys must be distinct (a record's
+    // field names), so that none is looked up.
+    static Dictionary of_distinct_keys(std::initializer_list<std::pair<Value, Value>> entries);
 
     const Value &key_at(std::size_t index) const;
     const Value &value_at(std::size_t index) const;

@@ -42,54 +42,46 @@ void put(Dictionary &dictionary, const Value &key, Value value) {
     dictionary[key] = std::move(value);
 }
 
+// The records are made with their fields at once: their names are distinct.
+
 // (path: String, change: int, area: int)
 void create_status_file(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    Dictionary file;
-    put(file, keys().path, argument<String>(arguments, 0));
-    put(file, keys().change, argument<std::int64_t>(arguments, 1));
-    put(file, keys().area, argument<std::int64_t>(arguments, 2));
-    set_result(result, std::move(file));
+    set_result(result, Dictionary::of_distinct_keys({{keys().path, argument<String>(arguments, 0)},
+                                                     {keys().change, argument<std::int64_t>(arguments, 1)},
+                                                     {keys().area, argument<std::int64_t>(arguments, 2)}}));
 }
 
 // (new_path: String, old_path: String)
 void create_diff_file(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    Dictionary file;
-    put(file, keys().new_path, argument<String>(arguments, 0));
-    put(file, keys().old_path, argument<String>(arguments, 1));
-    put(file, keys().hunks, Array{});
-    set_result(result, std::move(file));
+    set_result(result, Dictionary::of_distinct_keys({{keys().new_path, argument<String>(arguments, 0)},
+                                                     {keys().old_path, argument<String>(arguments, 1)},
+                                                     {keys().hunks, Array{}}}));
 }
 
 // (old_start, new_start, old_lines, new_lines: int)
 void create_diff_hunk(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    Dictionary hunk;
-    put(hunk, keys().old_start, argument<std::int64_t>(arguments, 0));
-    put(hunk, keys().new_start, argument<std::int64_t>(arguments, 1));
-    put(hunk, keys().old_lines, argument<std::int64_t>(arguments, 2));
-    put(hunk, keys().new_lines, argument<std::int64_t>(arguments, 3));
-    put(hunk, keys().lines, Array{});
-    set_result(result, std::move(hunk));
+    set_result(result, Dictionary::of_distinct_keys({{keys().old_start, argument<std::int64_t>(arguments, 0)},
+                                                     {keys().new_start, argument<std::int64_t>(arguments, 1)},
+                                                     {keys().old_lines, argument<std::int64_t>(arguments, 2)},
+                                                     {keys().new_lines, argument<std::int64_t>(arguments, 3)},
+                                                     {keys().lines, Array{}}}));
 }
 
 // (new_line: int, old_line: int, content: String, status: String)
 void create_diff_line(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    Dictionary line;
-    put(line, keys().new_line, argument<std::int64_t>(arguments, 0));
-    put(line, keys().old_line, argument<std::int64_t>(arguments, 1));
-    put(line, keys().content, argument<String>(arguments, 2));
-    put(line, keys().status, argument<String>(arguments, 3));
-    set_result(result, std::move(line));
+    set_result(result, Dictionary::of_distinct_keys({{keys().new_line, argument<std::int64_t>(arguments, 0)},
+                                                     {keys().old_line, argument<std::int64_t>(arguments, 1)},
+                                                     {keys().content, argument<String>(arguments, 2)},
+                                                     {keys().status, argument<String>(arguments, 3)}}));
 }
 
 // (message, author, id: String, time: int, offset: int)
 void create_commit(Object *, const KXConstTypePtr *arguments, KXTypePtr result) {
-    Dictionary commit;
-    put(commit, keys().message, argument<String>(arguments, 0));
-    put(commit, keys().author, argument<String>(arguments, 1));
-    put(commit, keys().id, argument<String>(arguments, 2));
-    put(commit, keys().time, argument<std::int64_t>(arguments, 3));
-    put(commit, keys().offset, argument<std::int64_t>(arguments, 4));
-    set_result(result, std::move(commit));
+    set_result(result, Dictionary::of_distinct_keys({{keys().message, argument<String>(arguments, 0)},
+                                                     {keys().author, argument<String>(arguments, 1)},
+                                                     {keys().id, argument<String>(arguments, 2)},
+                                                     {keys().time, argument<std::int64_t>(arguments, 3)},
+                                                     {keys().offset, argument<std::int64_t>(arguments, 4)}}));
 }
 
 // (file: Dictionary, hunks: Array) -> a copy of the file with its hunks
