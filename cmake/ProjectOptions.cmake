@@ -44,7 +44,7 @@ if(KELVO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-option(KELVO_SANITIZE_THREAD "Build the project's own code with ThreadSanitizer" OFF)
+option(KELVO_SANITIZE_THREAD "Build the project's own code and the third-party stack with ThreadSanitizer" OFF)
 if(KELVO_SANITIZE_THREAD)
   if(KELVO_SANITIZE)
     message(FATAL_ERROR "KELVO_SANITIZE_THREAD and KELVO_SANITIZE cannot be combined.")

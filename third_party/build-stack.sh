@@ -23,6 +23,10 @@
 #                    else /var/cache/kelvo-git-plugin for root, else
 #                    ~/.cache/kelvo-git-plugin)
 #   CC               the C compiler (default: cc)
+#   KELVO_STACK_SANITIZER
+#                    "thread" builds the stack with ThreadSanitizer, for the
+#                    round that runs the plugin under it (a stack of its own,
+#                    as the flags are part of the key); empty: none
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -84,6 +88,16 @@ fi
 # Debian's hardening flags, fixed here rather than asked of dpkg-buildflags,
 # whose answer depends on the folder it runs in and would split the cache.
 cflags="-O2 -g -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security"
+case "${KELVO_STACK_SANITIZER:-}" in
+"") ;;
+# ThreadSanitizer sees a program's memory accesses and atomic operations only
+# in the code it instrumented. libgit2 counts its references and its starts
+# with atomics and mbed TLS keeps state behind the plugin's mutex hooks; left
+# uninstrumented, the plugin's accesses to what they hand over would look
+# unordered to it, and their own races would go unseen.
+thread) cflags+=" -fsanitize=thread -fno-omit-frame-pointer" ;;
+*) die "KELVO_STACK_SANITIZER: unknown sanitizer \"$KELVO_STACK_SANITIZER\" (known: thread)" ;;
+esac
 
 if [[ -z "$windows" ]]; then
     # Debian's bundle of trusted certificates, libgit2's default until the
