@@ -383,6 +383,7 @@ TEST_P(HeldIndexLock, IsReportedLeftInPlaceAndNothingChanges)
 INSTANTIATE_TEST_SUITE_P(Operations, HeldIndexLock,
                          testing::Values(LockCase{"Stage", "_stage_file", {Value::text("u.txt")}},
                                          LockCase{"Unstage", "_unstage_file", {Value::text("s.txt")}},
+                                         LockCase{"Discard", "_discard_file", {Value::text("f.txt")}},
                                          LockCase{"Commit", "_commit", {Value::text("second")}}),
                          [](const testing::TestParamInfo<LockCase> &test) { return std::string(test.param.name); });
 

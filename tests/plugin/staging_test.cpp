@@ -844,8 +844,8 @@ INSTANTIATE_TEST_SUITE_P(
         LockedIndexCase{"UnstageReset", true, "_unstage_file", "Could not reset f.txt to state at HEAD", 176, "two\n"},
         LockedIndexCase{"UnstageWithoutCommitsWrite", false, "_unstage_file", "Could not write changes to disk", 185,
                         "two\n"},
-        // The file is written before libgit2 turns to the index.
-        LockedIndexCase{"DiscardCheckout", true, "_discard_file", "Could not checkout index", 91, "1\n"}),
+        // The lock is taken before any file is written: the edits stay.
+        LockedIndexCase{"DiscardCheckout", true, "_discard_file", "Could not checkout index", 91, "two\n"}),
     [](const auto &case_info) { return std::string(case_info.param.name); });
 
 // An index file that libgit2 cannot read: the first step of each operation
