@@ -25,6 +25,12 @@ bash "$root/scripts/build.sh" "$root/build"
 # "  # GetParam() = ..." after its name.
 left_out="$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/[][\.*^$+?(){}|]/\\&/g' \
     "$root/scripts/i386-emulation/left-out-tests.txt" | paste -sd '|')"
+# A failed test runs once more. Wine's server sends SIGKILL to a Windows
+# process whose Unix process has not gone about half a second after its last
+# thread ended; emulated on a loaded machine, the exit of kelvo-host.exe
+# sometimes takes longer (twice in about a thousand test runs here), and the
+# tests count a killed host as a failure. A fault that shows every time
+# still fails the round.
 bash "$root/scripts/i386-emulation/run.sh" \
     bash "$root/scripts/i386-emulation/wine-host-driven-tests.sh" "$root/build" "$root/build-windows/bin" \
-    "${ctest_flags[@]}" -E "^($left_out)( |\$)"
+    "${ctest_flags[@]}" --repeat until-pass:2 -E "^($left_out)( |\$)"
