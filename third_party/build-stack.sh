@@ -88,6 +88,12 @@ fi
 # Debian's hardening flags, fixed here rather than asked of dpkg-buildflags,
 # whose answer depends on the folder it runs in and would split the cache.
 cflags="-O2 -g -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security"
+if [[ -n "$windows" ]]; then
+    # Windows compilers probe every page of a large frame already (__chkstk),
+    # and the 64-bit one fails with an internal error on stack clash
+    # protection combined with its unwind tables.
+    cflags="${cflags/ -fstack-clash-protection/}"
+fi
 case "${KELVO_STACK_SANITIZER:-}" in
 "") ;;
 # ThreadSanitizer sees a program's memory accesses and atomic operations only

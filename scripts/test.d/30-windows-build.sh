@@ -1,65 +1,10 @@
 #!/usr/bin/env bash
-# The 32-bit Windows build in build-windows/, checked from its PE tables: the
-# plugin DLL exports git_plugin_init alone, undecorated, and the DLL and the
-# host import nothing but Windows' own DLLs (the C and C++ runtimes and the
-# whole third-party stack are linked in); the host is a 32-bit console
-# program.
+# The 32-bit Windows build in build-windows/, checked from its PE tables
+# (scripts/check-windows-pe.sh): the plugin DLL exports git_plugin_init
+# alone, the DLL and the host import nothing but Windows' own DLLs, and the
+# host is a 32-bit console program.
 set -euo pipefail
 
 build_dir="$root/build-windows"
 bash "$root/scripts/build-windows.sh" "$build_dir"
-
-objdump_bin=i686-w64-mingw32-objdump
-dll="$build_dir/bin/kelvo-git-plugin.dll"
-exe="$build_dir/bin/kelvo-host.exe"
-
-# DLLs that every Windows installation has; lower case.
-system_dlls=" advapi32.dll bcrypt.dll crypt32.dll kernel32.dll msvcrt.dll ole32.dll rpcrt4.dll secur32.dll shell32.dll user32.dll ws2_32.dll "
-
-failed=0
-fail() {
-    echo "windows-build: $*" >&2
-    failed=1
-}
-
-# The names in the export table's name pointer table.
-exports_of() {
-    "$objdump_bin" -p "$1" | awk '
-        /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-        table && /^\t\[ *[0-9]+\] / { print $NF; next }
-        table { table = 0 }'
-}
-
-imports_of() {
-    "$objdump_bin" -p "$1" | awk '/^\tDLL Name: / { print tolower($3) }'
-}
-
-check_imports() {
-    local binary="$1" dll_name listed=0
-    while read -r dll_name; do
-        listed=$((listed + 1))
-        [[ "$system_dlls" == *" $dll_name "* ]] ||
-            fail "$(basename "$binary") imports $dll_name, which is not one of Windows' own DLLs"
-    done < <(imports_of "$binary")
-    ((listed > 0)) || fail "no import table found in $(basename "$binary")"
-    echo "windows-build: $(basename "$binary") imports $(imports_of "$binary" | paste -sd' ')"
-}
-
-format="$("$objdump_bin" -f "$dll" | awk '/file format/ { print $NF }')"
-[[ "$format" == pei-i386 ]] || fail "kelvo-git-plugin.dll is $format, not a 32-bit Windows DLL"
-
-mapfile -t exports < <(exports_of "$dll")
-if [[ ${#exports[@]} -ne 1 || "${exports[0]}" != git_plugin_init ]]; then
-    fail "kelvo-git-plugin.dll exports ${#exports[@]} names (${exports[*]:0:10}), not git_plugin_init alone"
-else
-    echo "windows-build: kelvo-git-plugin.dll exports git_plugin_init alone"
-fi
-check_imports "$dll"
-
-format="$("$objdump_bin" -f "$exe" | awk '/file format/ { print $NF }')"
-[[ "$format" == pei-i386 ]] || fail "kelvo-host.exe is $format, not a 32-bit Windows program"
-subsystem="$("$objdump_bin" -p "$exe" | awk '/^Subsystem[[:space:]]/ { sub(/^Subsystem[[:space:]]+[0-9a-fA-F]+[[:space:]]+/, ""); print }')"
-[[ "$subsystem" == "(Windows CUI)" ]] || fail "kelvo-host.exe is not a console program (subsystem: $subsystem)"
-check_imports "$exe"
-
-exit "$failed"
+bash "$root/scripts/check-windows-pe.sh" i686 "$build_dir"
