@@ -792,7 +792,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, WithoutRepository, testing::ValuesIn(first_
 // HEAD and the working tree on the branch, or a report and no change.
 TEST_F(Branches, FollowsGitThroughARandomSequenceOfSteps)
 {
-    const Names pool = {"dev",
+    Names pool = {"dev",
                         "topic",
                         "feature/login",
                         "feature/search",
@@ -805,6 +805,11 @@ TEST_F(Branches, FollowsGitThroughARandomSequenceOfSteps)
                         "\xE6\x97\xA5\xE6\x9C\xAC/\xE8\xAA\x9E",
                         "Z",
                         "z"};
+    if (PluginSession::windows_host()) {
+        // Windows file systems fold case, so the loose references Z and z
+        // are one file there, as they are for Git on Windows.
+        pool.pop_back();
+    }
     git.init(work);
     write("file.txt", "0\n");
     git.commit_all(work, "first");

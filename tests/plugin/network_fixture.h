@@ -23,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvo::test {
@@ -65,6 +66,14 @@ inline std::string trimmed(std::string text)
     return text;
 }
 
+// A folder as a file:// URL for the plugin: a Windows one names the drive
+// (file:///Z:/tmp/...).
+inline std::string file_url(const std::filesystem::path &folder)
+{
+    const std::string path = PluginSession::resolved_path_text(folder);
+    return "file://" + (path.starts_with("/") ? path : "/" + path);
+}
+
 // The five values of _set_credentials, in its order.
 struct Credentials {
     std::string username;
@@ -87,8 +96,13 @@ public:
     // Over HTTPS: whether the editor reports the test's authority as a system
     // certificate; false leaves the machine's own bundle.
     bool trust_test_authority = true;
+    // The home folder the plugin sees (and reads .ssh/known_hosts from) in
+    // place of the runner's.
+    std::optional<std::filesystem::path> plugin_home;
 
-    explicit NetworkFixture(Transport transport) : transport_(transport)
+    // The project folder's name begins with project_prefix.
+    explicit NetworkFixture(Transport transport, std::string_view project_prefix = "kelvo-project")
+        : transport_(transport), project_(project_prefix)
     {
         git_(server_.path(), {"init", "-q", "--bare", "origin.git"});
         git_.init(seed_.path());
@@ -123,8 +137,9 @@ public:
     void open_plugin() { open_plugin(project_.path()); }
     void open_plugin(const std::filesystem::path &project)
     {
-        // libgit2 reads HOME as _initialize starts it: the runner's isolated one.
-        home_.emplace("HOME", git_.home().string());
+        // libgit2 reads HOME as _initialize starts it: the runner's isolated
+        // one unless the test chose another.
+        home_.emplace("HOME", plugin_home.value_or(git_.home()).string());
         host::EditorOptions editor{.project_dir = project};
         if (tls_ && trust_test_authority) {
             // The editor's system certificates, which _initialize hands to libgit2.
@@ -160,7 +175,7 @@ public:
             return ssh_->url(server_ / relative);
         }
         if (transport_ == Transport::file_url) {
-            return "file://" + (server_ / relative).string();
+            return file_url(server_ / relative);
         }
         return (server_ / relative).string();
     }
@@ -235,7 +250,7 @@ private:
     GitRunner git_;
     TempDir server_{"kelvo-remote"};
     TempDir seed_{"kelvo-seed"};
-    TempDir project_{"kelvo-project"};
+    TempDir project_;
     TempDir empty_project_{"kelvo-project"};
     std::optional<GitDaemon> daemon_;
     std::optional<TlsIdentity> tls_;

@@ -269,7 +269,7 @@ protected:
 TEST_P(PushProgress, WritingObjectsCountsEveryObjectAndEveryByteOfThePack)
 {
     if (GetParam()) {
-        fixture.git()(fixture.project(), {"remote", "set-url", "origin", "file://" + fixture.bare().string()});
+        fixture.git()(fixture.project(), {"remote", "set-url", "origin", kelvo::test::file_url(fixture.bare())});
     }
     fixture.open_plugin();
     const std::string server_before = fixture.server_id("main");

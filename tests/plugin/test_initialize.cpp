@@ -68,7 +68,15 @@ const std::string not_started_text =
 const OutputRecord ca_loaded = printed("GitPlugin: Loaded system CA certificates");
 const OutputRecord no_repository_above = warned("Could not find any higher level repositories.");
 
-OutputRecord found_at(const std::string &repository) { return printed("Found a repository at " + repository + "."); }
+// Repositories that discovery found are named as libgit2 resolved them.
+OutputRecord found_at(const std::string &repository)
+{
+    return printed("Found a repository at " + PluginSession::resolved_path_text(repository) + ".");
+}
+OutputRecord selected_found(const std::string &repository)
+{
+    return printed("Selected repository path: " + PluginSession::resolved_path_text(repository) + ".");
+}
 
 OutputRecord selected(const std::string &repository)
 {
@@ -152,7 +160,7 @@ TEST_P(InitializeInsideRepository, FindsItAndWritesNoDefaultFiles)
 
     EXPECT_EQ(outcome.result, Value(true));
     const std::string repository = git_dir_of(work_tree);
-    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected(repository), ca_loaded}));
+    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected_found(repository), ca_loaded}));
     for (const fs::path &folder : {work_tree, project}) {
         EXPECT_FALSE(is_there(folder / ".gitignore")) << folder;
         EXPECT_FALSE(is_there(folder / ".gitattributes")) << folder;
@@ -202,7 +210,7 @@ TEST_F(Initialize, FoundRepositoryWithoutCommitsGetsTheDefaultFilesInItsWorkTree
 
     EXPECT_EQ(outcome.result, Value(true));
     const std::string repository = git_dir_of(work_tree);
-    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected(repository), ca_loaded}));
+    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected_found(repository), ca_loaded}));
     EXPECT_EQ(read_file(work_tree / ".gitignore"), default_gitignore);
     EXPECT_EQ(read_file(work_tree / ".gitattributes"), default_gitattributes);
     for (const fs::path &folder : {work_tree / ".git", project}) {
@@ -222,7 +230,7 @@ TEST_F(Initialize, FoundBareRepositoryGetsNoDefaultFiles)
 
     EXPECT_EQ(outcome.result, Value(true));
     const std::string repository = bare.string() + "/";
-    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected(repository), ca_loaded}));
+    EXPECT_EQ(outcome.output, (Records{found_at(repository), selected_found(repository), ca_loaded}));
     for (const fs::path &folder : {bare, bare / ".git"}) {
         EXPECT_FALSE(is_there(folder / ".gitignore")) << folder;
         EXPECT_FALSE(is_there(folder / ".gitattributes")) << folder;
@@ -259,7 +267,7 @@ TEST_P(InitializeInCheckout, ReopensItsRepositoryAndListsItsChanges)
     const CallOutcome opened = editor.call("_initialize", work_tree.string());
 
     EXPECT_EQ(opened.result, Value(true));
-    EXPECT_EQ(opened.output, (Records{found_at(repository), selected(repository), ca_loaded}));
+    EXPECT_EQ(opened.output, (Records{found_at(repository), selected_found(repository), ca_loaded}));
     EXPECT_FALSE(is_there(fs::path(repository) / ".git")) << "a new repository was made inside " << repository;
     EXPECT_EQ(kelvo::test::status_records(editor.call("_get_modified_files_data").result),
               (std::vector<kelvo::test::StatusRecord>{{"note.txt", kelvo::test::added, kelvo::test::unstaged}}));
@@ -410,7 +418,8 @@ TEST_F(Initialize, CertificatesThatLibgit2RefusesAreReportedWithTheBundlePath)
     EXPECT_EQ(failure.type, OutputType::error);
     ASSERT_TRUE(failure.location.has_value());
     EXPECT_EQ(*failure.location, (kelvo::host::SourceLocation{"_initialize", source_file, 718}));
-    const std::regex expected("GitPlugin: Failed to load CA bundle: " + (project / ".kelvo").string() +
+    const std::regex expected("GitPlugin: Failed to load CA bundle: " +
+                              PluginSession::resolved_path_text(project / ".kelvo") +
                               "/git-cas[0-9a-f]{16}\\.crt, error: -1");
     EXPECT_TRUE(std::regex_match(failure.text, expected)) << failure.text;
 }
@@ -452,7 +461,7 @@ TEST_F(Initialize, TwoStartsNeedTwoShutDownsAndOnlyTheLastAnswersTrue)
     const std::string repository = git_dir_of(project);
     EXPECT_EQ(second.output,
               (Records{located_warning("Multiple libgit2 instances are running", "_initialize", source_file, 682),
-                       found_at(repository), selected(repository), ca_loaded}));
+                       found_at(repository), selected_found(repository), ca_loaded}));
 
     // One start is still open after the first shut-down: libgit2 answers 1,
     // which is reported with whatever libgit2 last recorded.

@@ -168,6 +168,15 @@ enum class Action {
 };
 constexpr int action_count = static_cast<int>(Action::replace_by_link_staged) + 1;
 
+// The actions whose result the host can see: all of them, or for a Windows
+// host those before the executable bit, which Windows file systems do not
+// have, and the symbolic links, which Wine shows a Windows program as
+// ordinary files. Those two stay checked by the Linux rounds.
+int actions_for_host()
+{
+    return PluginSession::windows_host() ? static_cast<int>(Action::make_executable) : action_count;
+}
+
 class TreeGenerator {
 public:
     TreeGenerator(const GitRunner &git, fs::path work, unsigned seed) : git_(git), work_(std::move(work)), random_(seed)
@@ -187,7 +196,7 @@ public:
         fs::create_directories(work_ / "moved"); // git mv makes no folders
 
         for (int id = 0; id < tracked_files; ++id) {
-            change(static_cast<Action>(pick(action_count)), id, tracked[static_cast<std::size_t>(id)]);
+            change(static_cast<Action>(pick(actions_for_host())), id, tracked[static_cast<std::size_t>(id)]);
         }
         for (int id = tracked_files; id < tracked_files + new_files; ++id) {
             const std::string path = new_path(id);

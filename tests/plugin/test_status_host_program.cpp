@@ -70,7 +70,8 @@ TEST(HostProgramStatus, NewFolderBecomesARepositoryAndListsItsFiles)
     EXPECT_NE(run.err.find("Could not find any higher level repositories."), std::string::npos) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 6U) << run.out;
-    EXPECT_EQ(lines[0], "Selected repository path: " + project.path().string() + ".");
+    // The host makes the project folder absolute in its own form.
+    EXPECT_EQ(lines[0], "Selected repository path: " + PluginSession::resolved_path_text(project.path()) + ".");
     EXPECT_EQ(lines[1], "GitPlugin: Loaded system CA certificates");
     const std::vector<std::vector<std::string>> listed = {columns_of(lines[2]), columns_of(lines[3]),
                                                           columns_of(lines[4]), columns_of(lines[5])};
@@ -100,8 +101,8 @@ TEST(HostProgramStatus, SecondRunFindsTheRepositoryAndShowsStagedFiles)
     const std::string repository = (project / ".git").string() + "/";
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 6U) << run.out;
-    EXPECT_EQ(lines[0], "Found a repository at " + repository + ".");
-    EXPECT_EQ(lines[1], "Selected repository path: " + repository + ".");
+    EXPECT_EQ(lines[0], "Found a repository at " + PluginSession::resolved_path_text(repository) + ".");
+    EXPECT_EQ(lines[1], "Selected repository path: " + PluginSession::resolved_path_text(repository) + ".");
     EXPECT_EQ(lines[2], "GitPlugin: Loaded system CA certificates");
     EXPECT_EQ(columns_of(lines[3]), (std::vector<std::string>{"unstaged", "new", ".gitattributes"}));
     EXPECT_EQ(columns_of(lines[4]), (std::vector<std::string>{"unstaged", "new", ".gitignore"}));

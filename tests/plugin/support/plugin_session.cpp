@@ -64,6 +64,27 @@ void require_host_program_options(const host::EditorOptions &options, bool creat
 
 bool PluginSession::in_process() { return given_host_command().empty(); }
 
+namespace {
+
+// The drive under which a Windows host program sees this machine's root.
+const std::string &host_drive()
+{
+    static const std::string drive = [] {
+        const char *text = std::getenv("KELVO_TEST_HOST_DRIVE");
+        return std::string(text == nullptr ? "" : text);
+    }();
+    return drive;
+}
+
+} // namespace
+
+bool PluginSession::windows_host() { return !in_process() && !host_drive().empty(); }
+
+std::string PluginSession::resolved_path_text(const std::filesystem::path &path)
+{
+    return windows_host() ? host_drive() + path.generic_string() : path.string();
+}
+
 std::vector<std::string> PluginSession::host_command()
 {
     if (!in_process()) {

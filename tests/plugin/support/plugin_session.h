@@ -71,6 +71,12 @@ public:
 
     // Whether sessions load the plugin into this process (no host command given).
     static bool in_process();
+    // Whether the host program is a Windows program (under Wine), which names
+    // this machine's root by a drive: KELVO_TEST_HOST_DRIVE (Wine's "Z:").
+    static bool windows_host();
+    // An absolute path of this machine as the plugin names it once libgit2 or
+    // the editor has resolved it: as it is, or behind the Windows host's drive.
+    static std::string resolved_path_text(const std::filesystem::path &path);
 
     // Frees the GitPlugin object and unloads the library now, for tests of
     // what unloading does; the editor lives on.
