@@ -150,6 +150,10 @@ TEST_F(CommitAfterPull, MergeAbortedOutsideTheEditorGivesAnOrdinaryCommit)
     const std::string local = id_of("HEAD");
     open();
     pull_expecting(merge_staged);
+    // git undoes a merge only over files whose times and numbers in the
+    // index are as it records them itself, which those a Windows build under
+    // Wine wrote are not: it looks at the files again first.
+    run({"update-index", "-q", "--refresh"});
     run({"merge", "--abort"});
     write("after-abort.txt", "after\n");
     run({"add", "after-abort.txt"});

@@ -32,6 +32,7 @@ using kelvo::test::DiffRepository;
 using kelvo::test::hunk;
 using kelvo::test::new_paths_of;
 using kelvo::test::no_newline_notice;
+using kelvo::test::PluginSession;
 using kelvo::test::pushed_error;
 using kelvo::test::staged_area;
 using kelvo::test::unstaged_area;
@@ -289,7 +290,11 @@ TEST_F(Diff, ChangeWithoutTextLinesIsAFileWithoutHunks)
     fs::permissions(work() / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
     open();
 
-    for (const char *path : {"image.bin", "run.sh"}) {
+    std::vector<const char *> paths = {"image.bin"};
+    if (!PluginSession::windows_host()) {
+        paths.push_back("run.sh"); // Windows file systems have no executable bit
+    }
+    for (const char *path : paths) {
         SCOPED_TRACE(path);
         const CallOutcome outcome = diff(path, unstaged_area);
         EXPECT_EQ(outcome.output, Output{});

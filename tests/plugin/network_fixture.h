@@ -74,6 +74,18 @@ inline std::string file_url(const std::filesystem::path &folder)
     return "file://" + (path.starts_with("/") ? path : "/" + path);
 }
 
+// Whether a report is `head`, the system's words for a refused connection,
+// then `tail`: "Connection refused" on Linux; Windows words it its own way.
+inline testing::AssertionResult is_refused_connection_report(const std::string &report, const std::string &head,
+                                                             const std::string &tail)
+{
+    const bool framed = report.size() > head.size() + tail.size() && report.starts_with(head) && report.ends_with(tail);
+    if (framed && (PluginSession::windows_host() || report == head + "Connection refused" + tail)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "not a refused connection: " << report;
+}
+
 // The five values of _set_credentials, in its order.
 struct Credentials {
     std::string username;

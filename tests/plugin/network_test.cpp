@@ -392,9 +392,11 @@ TEST_P(Unreachable, AFailedConnectionPrintsOnlyTheStartLineAndTheConnectionError
                                     : fixture.session().call("_push", "origin", true);
 
     EXPECT_EQ(printed_texts(outcome), Texts{c.start_line});
-    EXPECT_EQ(error_texts(outcome),
-              Texts{"GitPlugin: Could not connect to remote \"origin" + connect_advice +
-                    " Error -1: failed to connect to 127.0.0.1: Connection refused" + located(c.operation, c.line)});
+    const Texts errors = error_texts(outcome);
+    ASSERT_EQ(errors.size(), 1U);
+    const std::string head =
+        "GitPlugin: Could not connect to remote \"origin" + connect_advice + " Error -1: failed to connect to 127.0.0.1: ";
+    EXPECT_TRUE(kelvo::test::is_refused_connection_report(errors[0], head, located(c.operation, c.line)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -230,11 +230,13 @@ TEST_F(PullUnreachable, AFailedConnectionShowsOnlyTheStartLineAndTheConnectionEr
     const CallOutcome outcome = fixture.session().call("_pull", "origin");
 
     EXPECT_EQ(printed_texts(outcome), Texts{start_line});
-    EXPECT_EQ(error_texts(outcome),
-              Texts{"GitPlugin: Could not connect to remote \"origin\". Are your credentials correct? Try using a PAT "
-                    "token (in case you are using Github) as your password. Error -1: failed to connect to "
-                    "127.0.0.1: Connection refused" +
-                    located(438)});
+    const Texts errors = error_texts(outcome);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_TRUE(kelvo::test::is_refused_connection_report(
+        errors[0],
+        "GitPlugin: Could not connect to remote \"origin\". Are your credentials correct? Try using a PAT "
+        "token (in case you are using Github) as your password. Error -1: failed to connect to 127.0.0.1: ",
+        located(438)));
 }
 
 TEST_F(PullUnreachable, ADetachedHeadFetchesTheEmptyBranchNameAndFails)
