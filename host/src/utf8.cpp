@@ -12,6 +12,54 @@ bool is_continuation(unsigned char byte) noexcept {
     return (byte & 0xC0U) == 0x80U;
 }
 
+// The UTF-8 sequence that starts at utf8[i]: its code point and its length in
+// bytes, or a length of 0 where the bytes there are no valid sequence (a
+// stray or cut-short byte, an overlong form, a surrogate, past U+10FFFF).
+struct Sequence {
+    char32_t code_point;
+    std::size_t length;
+};
+
+Sequence decode_sequence(std::string_view utf8, std::size_t i) noexcept {
+    constexpr Sequence invalid{0, 0};
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80U) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0U) == 0xC0U) {
+        length = 2;
+        code_point = lead & 0x1FU;
+        smallest = 0x80;
+    } else if ((lead & 0xF0U) == 0xE0U) {
+        length = 3;
+        code_point = lead & 0x0FU;
+        smallest = 0x800;
+    } else if ((lead & 0xF8U) == 0xF0U) {
+        length = 4;
+        code_point = lead & 0x07U;
+        smallest = 0x10000;
+    } else {
+        return invalid;
+    }
+    if (i + length > utf8.size()) {
+        return invalid;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(utf8[i + k]);
+        if (!is_continuation(byte)) {
+            return invalid;
+        }
+        code_point = (code_point << 6U) | (byte & 0x3FU);
+    }
+    if (code_point < smallest || !is_scalar_value(code_point)) {
+        return invalid;
+    }
+    return {code_point, length};
+}
+
 } // namespace
 
 bool is_scalar_value(char32_t code_point) noexcept {
@@ -26,37 +74,10 @@ std::u32string decode_utf8(std::string_view utf8) {
     char32_t *out = text.data();
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = 0;
-        char32_t code_point = 0;
-        char32_t smallest = 0;
-        if (lead < 0x80U) {
-            *out++ = lead;
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0U) == 0xC0U) {
-            length = 2;
-            code_point = lead & 0x1FU;
-            smallest = 0x80;
-        } else if ((lead & 0xF0U) == 0xE0U) {
-            length = 3;
-            code_point = lead & 0x0FU;
-            smallest = 0x800;
-        } else if ((lead & 0xF8U) == 0xF0U) {
-            length = 4;
-            code_point = lead & 0x07U;
-            smallest = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= utf8.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(utf8[i + k]);
-            valid = is_continuation(byte);
-            code_point = (code_point << 6U) | (byte & 0x3FU);
-        }
-        if (valid && code_point >= smallest && is_scalar_value(code_point)) {
-            *out++ = code_point;
-            i += length;
+        const Sequence sequence = decode_sequence(utf8, i);
+        if (sequence.length != 0) {
+            *out++ = sequence.code_point;
+            i += sequence.length;
         } else {
             *out++ = replacement_character;
             ++i;
@@ -110,45 +131,12 @@ std::size_t count_code_points(std::string_view utf8) noexcept {
                 continue;
             }
         }
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80U) {
-            ++count;
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code_point = 0;
-        char32_t smallest = 0;
-        if ((lead & 0xE0U) == 0xC0U) {
-            length = 2;
-            code_point = lead & 0x1FU;
-            smallest = 0x80;
-        } else if ((lead & 0xF0U) == 0xE0U) {
-            length = 3;
-            code_point = lead & 0x0FU;
-            smallest = 0x800;
-        } else if ((lead & 0xF8U) == 0xF0U) {
-            length = 4;
-            code_point = lead & 0x07U;
-            smallest = 0x10000;
-        } else {
-            return invalid_utf8;
-        }
-        if (i + length > utf8.size()) {
-            return invalid_utf8;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(utf8[i + k]);
-            if (!is_continuation(byte)) {
-                return invalid_utf8;
-            }
-            code_point = (code_point << 6U) | (byte & 0x3FU);
-        }
-        if (code_point < smallest || !is_scalar_value(code_point)) {
+        const Sequence sequence = decode_sequence(utf8, i);
+        if (sequence.length == 0) {
             return invalid_utf8;
         }
         ++count;
-        i += length;
+        i += sequence.length;
     }
     return count;
 }
